@@ -1,41 +1,58 @@
 #pragma once
 
-// The two workers of mutu and galmee. Each holds a Guard, as a scoped local,
-// over its whole work on _iSortedArray: in mutu a lock on one critical
-// section, so that the two blocks never overlap; in galmee nothing, so that
-// they may.
+// The two workers of mutu and galmee. Each holds a Guard, as a scoped local
+// named lock, over its whole work on the array: in mutu a lock on one
+// critical section, so that the two blocks never overlap; in galmee nothing,
+// so that they may.
+//
+// The bodies are templates over what they touch, so that the interleaving
+// explorer runs exactly this code on its traced array, stream and lock.
 
 #include <cstdint>
 
+#include "array_steps.h"
 #include "console.h"
+#include "random.h"
 #include "shared_array.h"
 #include "thread.h"
 
-// Prints the array, sorts it and prints it again.
+// Prints the array, sorts it and prints it again, all under the guard.
+template <class Guard, class Array, class Out>
+void SortWork(Array& array, Out& out)
+{
+    [[maybe_unused]] const Guard lock;
+    PrintArray(out, "Unsortiertes Array: ", array);
+    SortArray(array);
+    PrintArray(out, "Sortiertes Array: ", array);
+}
+
+// Announces itself, then, under the guard, doubles random elements and
+// prints the array. The announcement comes before the guard is taken.
+template <class Guard, class Array, class Out, class Random>
+void MultiplyWork(Array& array, Out& out, Random& random)
+{
+    out << "MultiplyThread gestartet: " << runtime::endl;
+    [[maybe_unused]] const Guard lock;
+    DoubleRandomElements(array, random);
+    PrintArray(out, "Array (Multiply): ", array);
+}
+
 template <class Guard>
 class SorFilox : public Filox {
 private:
     std::uint32_t Run() override
     {
-        [[maybe_unused]] const Guard lock;
-        PrintArray(runtime::cout, "Unsortiertes Array: ", _iSortedArray);
-        SortArray(_iSortedArray);
-        PrintArray(runtime::cout, "Sortiertes Array: ", _iSortedArray);
+        SortWork<Guard>(_iSortedArray, runtime::cout);
         return 0;
     }
 };
 
-// Announces itself, then doubles random elements and prints the array. The
-// announcement comes before the guard is taken.
 template <class Guard>
 class MultiplyThread : public Filox {
 private:
     std::uint32_t Run() override
     {
-        runtime::cout << "MultiplyThread gestartet: " << runtime::endl;
-        [[maybe_unused]] const Guard lock;
-        DoubleRandomElements(_iSortedArray);
-        PrintArray(runtime::cout, "Array (Multiply): ", _iSortedArray);
+        MultiplyWork<Guard>(_iSortedArray, runtime::cout, runtime::rand);
         return 0;
     }
 };

@@ -1,10 +1,12 @@
 #include "shared_array.h"
 
+#include "array_steps.h"
+#include "random.h"
+
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "recording_sink.h"
@@ -29,11 +31,11 @@ Values Snapshot(const SharedArray& array)
     return values;
 }
 
-// The random index source starts afresh on each new thread, as it does on a
-// worker's.
-void DoubleOnANewThread(SharedArray& array)
+// Doubles with a fresh random sequence, as a new worker thread's rand() is.
+void DoubleFromAFreshSequence(SharedArray& array)
 {
-    std::thread([&array] { DoubleRandomElements(array); }).join();
+    runtime::RandomSequence random;
+    DoubleRandomElements(array, random);
 }
 
 // Runs the steps of the two workers one block after the other on an array
@@ -51,7 +53,7 @@ std::string RunBlocks(bool sortFirst)
             PrintArray(out, "Sortiertes Array: ", array);
         };
         const auto multiplyBlock = [&] {
-            DoubleOnANewThread(array);
+            DoubleFromAFreshSequence(array);
             PrintArray(out, "Array (Multiply): ", array);
         };
         if (sortFirst) {
@@ -120,7 +122,7 @@ TEST(SharedArrayTest, DoublingKeepsTheLowThirtyTwoBits)
     SharedArray array;
     Fill(array, {0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u,
                  0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u});
-    DoubleOnANewThread(array);
+    DoubleFromAFreshSequence(array);
     // Each index is drawn 6 to 13 times: the top bit goes at the first
     // doubling, and the low bit climbs one place each time.
     const std::array<int, 10> draws{12, 12, 11, 7, 6, 11, 12, 7, 9, 13};
