@@ -5,13 +5,6 @@
 #include "thread.h"
 #include "workers.h"
 
-namespace {
-
-// Guards nothing.
-struct NoLock {};
-
-}  // namespace
-
 int main()
 {
     SorFilox<NoLock> sort;

@@ -16,6 +16,9 @@
 #include "shared_array.h"
 #include "thread.h"
 
+// The guard of galmee: guards nothing.
+struct NoLock {};
+
 // Prints the array, sorts it and prints it again, all under the guard.
 template <class Guard, class Array, class Out>
 void SortWork(Array& array, Out& out)

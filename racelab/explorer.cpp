@@ -1,0 +1,239 @@
+#include "explorer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+
+#include "text_hash.h"
+#include "thread.h"
+
+namespace racelab {
+
+namespace {
+
+Explored Completed()
+{
+    Explored explored;
+    explored.complete = true;
+    return explored;
+}
+
+template <class Counts>
+void Grow(Counts& counts, std::size_t k)
+{
+    if (counts.size() <= k)
+        counts.resize(k + 1, 0);
+}
+
+// One searcher's share of the search, merged at the end.
+class Tally {
+public:
+    Tally(const Bodies& bodies, const ExploreOptions& options)
+        : execution_(bodies), options_(options)
+    {
+    }
+
+    // Runs the schedule, and every schedule that adds preemptions after its
+    // last one, up to the bound.
+    void Visit(Schedule& schedule)
+    {
+        const std::size_t depth = schedule.preemptions.size();
+        const bool mayAddOne = options_.maxPreemptions == ExploreOptions::kNoBound ||
+            depth < static_cast<std::size_t>(options_.maxPreemptions);
+        if (points_.size() <= depth)
+            points_.resize(depth + 1);
+        std::vector<std::uint32_t>& points = points_[depth];
+        points.clear();
+        RunOptions run;
+        run.switchPoints = mayAddOne ? &points : nullptr;
+        execution_.Run(schedule, run, outcome_);
+        Count(schedule);
+        if (!mayAddOne && outcome_.couldPreemptMore)
+            result.complete = false;
+
+        for (std::size_t i = 0; i < points_[depth].size(); ++i) {
+            schedule.preemptions.push_back(points_[depth][i]);
+            Visit(schedule);
+            schedule.preemptions.pop_back();
+        }
+    }
+
+    // The schedules with one preemption: where the search splits.
+    std::vector<Schedule> Children(Schedule& root)
+    {
+        std::vector<std::uint32_t> points;
+        RunOptions run;
+        run.switchPoints = options_.maxPreemptions == 0 ? nullptr : &points;
+        execution_.Run(root, run, outcome_);
+        Count(root);
+        if (options_.maxPreemptions == 0 && outcome_.couldPreemptMore)
+            result.complete = false;
+        std::vector<Schedule> children;
+        for (const std::uint32_t point : points)
+            children.push_back({root.first, {point}});
+        return children;
+    }
+
+    void MergeInto(Explored& total, std::unordered_map<TextHash, std::uint8_t, TextHashHasher>& seen)
+    {
+        for (std::size_t k = 0; k < result.schedules.size(); ++k) {
+            Grow(total.schedules, k);
+            total.schedules[k] += result.schedules[k];
+        }
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            auto& into = total.damaged[static_cast<std::size_t>(kind)];
+            const auto& from = result.damaged[static_cast<std::size_t>(kind)];
+            for (std::size_t k = 0; k < from.size(); ++k) {
+                Grow(into, k);
+                into[k] += from[k];
+            }
+            Keep(total.simplest[static_cast<std::size_t>(kind)], result.simplest[static_cast<std::size_t>(kind)]);
+        }
+        total.invariantBroken += result.invariantBroken;
+        Keep(total.simplestBroken, result.simplestBroken);
+        total.complete = total.complete && result.complete;
+        total.outputs.merge(result.outputs);
+        for (const auto& [hash, k] : seen_) {
+            auto [at, inserted] = seen.try_emplace(hash, k);
+            if (!inserted)
+                at->second = std::min(at->second, k);
+        }
+        seen_.clear();
+    }
+
+    Explored result = Completed();
+
+private:
+    static void Keep(std::optional<Schedule>& best, const std::optional<Schedule>& candidate)
+    {
+        if (candidate && (!best || Simpler(*candidate, *best)))
+            best = candidate;
+    }
+
+    void Count(const Schedule& schedule)
+    {
+        const std::size_t k = schedule.preemptions.size();
+        Grow(result.schedules, k);
+        ++result.schedules[k];
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            if (!outcome_.damage.Has(static_cast<Damage>(kind)))
+                continue;
+            auto& counts = result.damaged[static_cast<std::size_t>(kind)];
+            Grow(counts, k);
+            ++counts[k];
+            Keep(result.simplest[static_cast<std::size_t>(kind)], schedule);
+        }
+        if (!outcome_.invariantHeld) {
+            ++result.invariantBroken;
+            Keep(result.simplestBroken, schedule);
+        }
+        const auto [at, inserted] =
+            seen_.try_emplace(HashText(outcome_.output), static_cast<std::uint8_t>(k));
+        if (inserted) {
+            if (options_.keepOutputs)
+                result.outputs.insert(outcome_.output);
+        } else {
+            at->second = std::min(at->second, static_cast<std::uint8_t>(k));
+        }
+    }
+
+    Execution execution_;
+    const ExploreOptions& options_;
+    Outcome outcome_;
+    std::vector<std::vector<std::uint32_t>> points_;
+    std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen_;
+};
+
+// A thread of the search: takes the next one-preemption subtree until none
+// is left.
+class SearchThread : public Filox {
+public:
+    SearchThread(Tally& tally, std::vector<Schedule>& work, std::atomic<std::size_t>& next)
+        : tally_(tally), work_(work), next_(next)
+    {
+    }
+
+private:
+    std::uint32_t Run() override
+    {
+        for (std::size_t i = next_++; i < work_.size(); i = next_++)
+            tally_.Visit(work_[i]);
+        return 0;
+    }
+
+    Tally& tally_;
+    std::vector<Schedule>& work_;
+    std::atomic<std::size_t>& next_;
+};
+
+}  // namespace
+
+std::uint64_t Explored::SchedulesUpTo(int k) const
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < schedules.size() && static_cast<int>(i) <= k; ++i)
+        total += schedules[i];
+    return total;
+}
+
+std::uint64_t Explored::OutputsUpTo(int k) const
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < newOutputs.size() && static_cast<int>(i) <= k; ++i)
+        total += newOutputs[i];
+    return total;
+}
+
+std::uint64_t Explored::DamagedUpTo(Damage damage, int k) const
+{
+    const auto& counts = damaged[static_cast<std::size_t>(damage)];
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < counts.size() && static_cast<int>(i) <= k; ++i)
+        total += counts[i];
+    return total;
+}
+
+Explored Explore(const Bodies& bodies, const ExploreOptions& options)
+{
+    Explored total = Completed();
+    std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen;
+
+    Tally rootTally(bodies, options);
+    std::vector<Schedule> work;
+    for (const Worker first : {Worker::Sort, Worker::Multiply}) {
+        Schedule root{first, {}};
+        for (Schedule& child : rootTally.Children(root))
+            work.push_back(std::move(child));
+    }
+
+    const unsigned threads = std::max(1u, options.threads);
+    std::vector<std::unique_ptr<Tally>> tallies;
+    std::atomic<std::size_t> next{0};
+    if (threads == 1) {
+        for (Schedule& schedule : work)
+            rootTally.Visit(schedule);
+    } else {
+        std::vector<std::unique_ptr<SearchThread>> searchers;
+        for (unsigned i = 0; i < threads; ++i) {
+            tallies.push_back(std::make_unique<Tally>(bodies, options));
+            searchers.push_back(std::make_unique<SearchThread>(*tallies.back(), work, next));
+        }
+        for (auto& searcher : searchers)
+            searcher->Start();
+        for (auto& searcher : searchers)
+            searcher->WaitForExit(Filox::kNoTimeLimit);
+    }
+    rootTally.MergeInto(total, seen);
+    for (auto& tally : tallies)
+        tally->MergeInto(total, seen);
+
+    total.distinctOutputs = seen.size();
+    for (const auto& entry : seen) {
+        Grow(total.newOutputs, entry.second);
+        ++total.newOutputs[entry.second];
+    }
+    return total;
+}
+
+}  // namespace racelab

@@ -1,0 +1,49 @@
+#pragma once
+
+// Visits every schedule of the two workers with at most a given number of
+// preemptions, both start orders, by running each from the start (stateless
+// search with iterative context bounding: a schedule's children add one
+// preemption after its last one), and tallies what the runs printed and
+// what went wrong in them.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "execution.h"
+
+namespace racelab {
+
+struct ExploreOptions {
+    int maxPreemptions = 2;  // kNoBound: every schedule there is
+    unsigned threads = 1;
+    bool keepOutputs = false;  // keep each distinct text, for small spaces
+
+    static constexpr int kNoBound = -1;
+};
+
+struct Explored {
+    // Indexed by the number of preemptions k, 0 to the most seen.
+    std::vector<std::uint64_t> schedules;  // with exactly k
+    std::vector<std::uint64_t> newOutputs; // distinct outputs that need k
+    std::array<std::vector<std::uint64_t>, kDamageKinds> damaged;  // [kind][k]
+    // The simplest schedule (Simpler()) that shows each kind.
+    std::array<std::optional<Schedule>, kDamageKinds> simplest;
+    std::uint64_t invariantBroken = 0;
+    std::optional<Schedule> simplestBroken;
+    // No schedule has more preemptions than were visited.
+    bool complete = false;
+    std::set<std::string> outputs;  // with ExploreOptions::keepOutputs
+    std::uint64_t distinctOutputs = 0;
+
+    std::uint64_t SchedulesUpTo(int k) const;
+    std::uint64_t OutputsUpTo(int k) const;
+    std::uint64_t DamagedUpTo(Damage damage, int k) const;
+};
+
+Explored Explore(const Bodies& bodies, const ExploreOptions& options);
+
+}  // namespace racelab

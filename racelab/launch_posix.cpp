@@ -1,0 +1,158 @@
+#include "launch.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace racelab {
+
+namespace {
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    int Get() const { return fd_; }
+    int* Out() { return &fd_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+void ReadAll(int fd, std::string& into)
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0)
+            into.append(chunk, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            return;  // the end, or EIO once a terminal's last writer is gone
+    }
+}
+
+}  // namespace
+
+bool TerminalAvailable()
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return false;
+    ::close(master);
+    ::close(slave);
+    return true;
+}
+
+Captured RunCaptured(const std::string& program, Capture capture)
+{
+    std::string programCopy = program;
+    char* const argv[] = {programCopy.data(), nullptr};
+    Descriptor reader;   // where this process reads the output
+    Descriptor writer;   // what becomes the program's standard output
+    Descriptor nothing;  // standard input and standard error
+    pid_t pid = -1;
+    {
+        // Descriptors made while another thread forks would leak into its
+        // child and keep a pipe or terminal open after our program ends:
+        // making them close-on-exec and forking happen one thread at a time.
+        static std::mutex forking;
+        std::lock_guard lock(forking);
+        switch (capture) {
+        case Capture::Terminal: {
+            // Raw mode: the terminal passes the program's CR LF through as
+            // it is, as a console does, instead of adding a CR of its own.
+            termios raw{};
+            ::cfmakeraw(&raw);
+            if (::openpty(reader.Out(), writer.Out(), nullptr, &raw, nullptr) != 0)
+                throw std::runtime_error("cannot open a pseudo-terminal");
+            ::fcntl(reader.Get(), F_SETFD, FD_CLOEXEC);
+            ::fcntl(writer.Get(), F_SETFD, FD_CLOEXEC);
+            break;
+        }
+        case Capture::Pipe: {
+            int ends[2] = {-1, -1};
+            if (::pipe2(ends, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot make a pipe");
+            *reader.Out() = ends[0];
+            *writer.Out() = ends[1];
+            break;
+        }
+        case Capture::File: {
+            char path[] = "/tmp/racelab-run-XXXXXX";
+            *writer.Out() = ::mkostemp(path, O_CLOEXEC);
+            if (writer.Get() < 0)
+                throw std::runtime_error("cannot make a temporary file");
+            ::unlink(path);
+            break;
+        }
+        }
+        *nothing.Out() = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid = ::fork();
+        if (pid == 0) {
+            if (::dup2(nothing.Get(), 0) < 0 || ::dup2(writer.Get(), 1) < 0 ||
+                ::dup2(nothing.Get(), 2) < 0)
+                ::_exit(125);
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+    }
+    if (pid < 0)
+        throw std::runtime_error("cannot start " + program);
+
+    Captured captured;
+    if (capture != Capture::File) {
+        writer.Close();  // so that the read ends when the program's copy goes
+        ReadAll(reader.Get(), captured.output);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    captured.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (capture == Capture::File && ::lseek(writer.Get(), 0, SEEK_SET) == 0)
+        ReadAll(writer.Get(), captured.output);
+    if (captured.exitStatus == 127 && captured.output.empty())
+        throw std::runtime_error("cannot start " + program);
+    return captured;
+}
+
+std::string ProgramBeside(const std::string& name)
+{
+    std::vector<char> path(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0)
+        return name;
+    std::string text(path.data(), static_cast<std::size_t>(length));
+    return text.substr(0, text.find_last_of('/') + 1) + name;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(2) != 0;
+}
+
+std::size_t PeakMemory()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace racelab
