@@ -2,13 +2,14 @@
 // and their output interleave as the scheduler pleases, and the printed
 // values show the race.
 
+#include "guards.h"
 #include "thread.h"
 #include "workers.h"
 
 int main()
 {
-    SorFilox<NoLock> sort;
-    MultiplyThread<NoLock> multiply;
+    SorFilox<GalmeeGuard> sort;
+    MultiplyThread<GalmeeGuard> multiply;
 
     sort.Start();
     multiply.Start();

@@ -2,29 +2,17 @@
 // its whole work on it, so that one worker's block is done before the other's
 // begins.
 
+#include "guards.h"
 #include "mutual_section.h"
 #include "thread.h"
 #include "workers.h"
 
 MutualSection _SortedArrayCriticalSection;
 
-namespace {
-
-// Owns _SortedArrayCriticalSection while it lives.
-class SortedArrayLock {
-public:
-    SortedArrayLock() : lock_(_SortedArrayCriticalSection) {}
-
-private:
-    MutualSection::Lock lock_;
-};
-
-}  // namespace
-
 int main()
 {
-    SorFilox<SortedArrayLock> sort;
-    MultiplyThread<SortedArrayLock> multiply;
+    SorFilox<MutuGuard> sort;
+    MultiplyThread<MutuGuard> multiply;
 
     sort.Start();
     multiply.Start();

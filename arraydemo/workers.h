@@ -1,9 +1,9 @@
 #pragma once
 
-// The two workers of mutu and galmee. Each holds a Guard, as a scoped local
-// named lock, over its whole work on the array: in mutu a lock on one
-// critical section, so that the two blocks never overlap; in galmee nothing,
-// so that they may.
+// The two workers of mutu and galmee. Each holds a Guard (guards.h), as a
+// scoped local named lock, over its whole work on the array: in mutu a lock
+// on one critical section, so that the two blocks never overlap; in galmee
+// nothing, so that they may.
 //
 // The bodies are templates over what they touch, so that the interleaving
 // explorer runs exactly this code on its traced array, stream and lock.
@@ -15,9 +15,6 @@
 #include "random.h"
 #include "shared_array.h"
 #include "thread.h"
-
-// The guard of galmee: guards nothing.
-struct NoLock {};
 
 // Prints the array, sorts it and prints it again, all under the guard.
 template <class Guard, class Array, class Out>

@@ -102,9 +102,10 @@ std::string Told(const Bodies& bodies, const Schedule& schedule, Outcome& traced
 int Execute(const ExploreCommand& command)
 {
     ExploreOptions options;
-    options.maxPreemptions = command.maxPreemptions.value_or(command.guarded ? ExploreOptions::kNoBound : 2);
+    // With the lock, three preemptions reach every schedule there is.
+    options.maxPreemptions = command.maxPreemptions.value_or(command.guarded ? 3 : 2);
     options.keepOutputs = command.guarded;
-    options.threads = options.maxPreemptions == ExploreOptions::kNoBound || options.maxPreemptions >= 2 ? Cores() : 1;
+    options.threads = options.maxPreemptions >= 2 ? Cores() : 1;
     const Bodies bodies = command.guarded ? GuardedBodies() : UnguardedBodies();
 
     const auto start = std::chrono::steady_clock::now();
@@ -113,10 +114,8 @@ int Execute(const ExploreCommand& command)
     const int deepest = static_cast<int>(explored.schedules.size()) - 1;
 
     Say(command.guarded ? "mutu's workers, with the lock: " : "galmee's workers, without the lock: ");
-    Say(options.maxPreemptions == ExploreOptions::kNoBound
-            ? "every schedule, both start orders."
-            : "every schedule with at most " + to_string(options.maxPreemptions) +
-                " preemptions, both start orders.");
+    Say("every schedule with at most " + to_string(options.maxPreemptions) + " preemptions, both start orders" +
+        (explored.complete ? ", which is every schedule there is." : "."));
     cout << endl
          << "(A step is one element read, one element write or one insertion into the stream; "
             "a preemption switches to the other worker while the running one could go on.)"
@@ -164,25 +163,20 @@ int Execute(const ExploreCommand& command)
     }
 
     if (command.guarded) {
-        const auto& allowed = LockedOutputs();
-        std::uint64_t outside = 0;
-        for (const std::string& output : explored.outputs)
-            outside += allowed.count(output) == 0 ? 1 : 0;
-        const std::uint64_t reached = explored.outputs.size() - outside;
-        Say("  The lock allows " + Grouped(allowed.size()) + " distinct outputs; the search reached " +
-            Grouped(reached) + " of them and " + Grouped(outside) + " other" + (outside == 1 ? "" : "s") + ".");
+        const LockCheck check = CheckLock(explored);
+        Say("  The lock allows " + Grouped(LockedOutputs().size()) + " distinct outputs; the search reached " +
+            Grouped(check.reached) + " of them and " + Grouped(check.outside) + " other" +
+            (check.outside == 1 ? "" : "s") + ".");
         cout << endl;
-        if (outside > 0 || damaged) {
-            Say("  FORBIDDEN: the lock does not keep the two blocks apart.");
+        if (!check.holds) {
+            Say(check.outside > 0 || damaged
+                    ? "  FORBIDDEN: the lock does not keep the two blocks apart."
+                    : "  MISSING: the whole space was searched, and some outputs that the lock allows are never printed.");
             cout << endl;
             status = 1;
         } else if (!explored.complete) {
             Say("  The bound left schedules unvisited, so not every allowed output need be reached.");
             cout << endl;
-        } else if (reached != allowed.size()) {
-            Say("  MISSING: the whole space was searched, and some outputs that the lock allows are never printed.");
-            cout << endl;
-            status = 1;
         } else {
             Say("  The whole space was searched: exactly the outputs that the lock allows can be printed.");
             cout << endl;

@@ -13,7 +13,7 @@ namespace racelab {
 
 struct ExploreCommand {
     bool guarded = false;
-    std::optional<int> maxPreemptions;  // none: 2 without the lock, all with it
+    std::optional<int> maxPreemptions;  // none: 2 without the lock, 3 with it
 };
 
 struct RunCommand {

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <type_traits>
+
 #include "array_steps.h"
+#include "guards.h"
 #include "workers.h"
 
 namespace racelab {
@@ -519,20 +522,33 @@ TracedLock::~TracedLock()
     }
 }
 
+namespace {
+
+// The traced twin of a program's guard: no lock stays no lock, and any lock
+// becomes the run's one traced lock.
+template <class ProgramGuard>
+using TracedGuard = std::conditional_t<std::is_same_v<ProgramGuard, NoLock>, NoLock, TracedLock>;
+
+template <class ProgramGuard>
+Bodies BodiesOf()
+{
+    using Guard = TracedGuard<ProgramGuard>;
+    return {[](TracedArray& array, TracedStream& out) { SortWork<Guard>(array, out); },
+            [](TracedArray& array, TracedStream& out, runtime::RandomSequence& random) {
+                MultiplyWork<Guard>(array, out, random);
+            }};
+}
+
+}  // namespace
+
 Bodies UnguardedBodies()
 {
-    return {[](TracedArray& array, TracedStream& out) { SortWork<NoLock>(array, out); },
-            [](TracedArray& array, TracedStream& out, runtime::RandomSequence& random) {
-                MultiplyWork<NoLock>(array, out, random);
-            }};
+    return BodiesOf<GalmeeGuard>();
 }
 
 Bodies GuardedBodies()
 {
-    return {[](TracedArray& array, TracedStream& out) { SortWork<TracedLock>(array, out); },
-            [](TracedArray& array, TracedStream& out, runtime::RandomSequence& random) {
-                MultiplyWork<TracedLock>(array, out, random);
-            }};
+    return BodiesOf<MutuGuard>();
 }
 
 }  // namespace racelab

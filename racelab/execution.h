@@ -133,7 +133,8 @@ struct Bodies {
     void (*multiply)(TracedArray& array, TracedStream& out, runtime::RandomSequence& random);
 };
 
-// The bodies that galmee and mutu run.
+// The bodies that galmee and mutu run, with the traced twin of each
+// program's own guard.
 Bodies UnguardedBodies();
 Bodies GuardedBodies();
 

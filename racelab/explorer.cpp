@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "locked_outputs.h"
 #include "text_hash.h"
 #include "thread.h"
 
@@ -39,8 +40,7 @@ public:
     void Visit(Schedule& schedule)
     {
         const std::size_t depth = schedule.preemptions.size();
-        const bool mayAddOne = options_.maxPreemptions == ExploreOptions::kNoBound ||
-            depth < static_cast<std::size_t>(options_.maxPreemptions);
+        const bool mayAddOne = depth < static_cast<std::size_t>(options_.maxPreemptions);
         if (points_.size() <= depth)
             points_.resize(depth + 1);
         std::vector<std::uint32_t>& points = points_[depth];
@@ -234,6 +234,23 @@ Explored Explore(const Bodies& bodies, const ExploreOptions& options)
         ++total.newOutputs[entry.second];
     }
     return total;
+}
+
+LockCheck CheckLock(const Explored& explored)
+{
+    const auto& allowed = LockedOutputs();
+    LockCheck check;
+    for (const std::string& output : explored.outputs) {
+        if (allowed.count(output) > 0)
+            ++check.reached;
+        else
+            ++check.outside;
+    }
+    const bool damaged = std::any_of(explored.simplest.begin(), explored.simplest.end(),
+                                     [](const auto& schedule) { return schedule.has_value(); });
+    check.holds = check.outside == 0 && !damaged && explored.invariantBroken == 0 &&
+        (!explored.complete || check.reached == allowed.size());
+    return check;
 }
 
 }  // namespace racelab

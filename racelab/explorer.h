@@ -18,11 +18,10 @@
 namespace racelab {
 
 struct ExploreOptions {
-    int maxPreemptions = 2;  // kNoBound: every schedule there is
+    int maxPreemptions = 2;
     unsigned threads = 1;
     bool keepOutputs = false;  // keep each distinct text, for small spaces
 
-    static constexpr int kNoBound = -1;
 };
 
 struct Explored {
@@ -45,5 +44,17 @@ struct Explored {
 };
 
 Explored Explore(const Bodies& bodies, const ExploreOptions& options);
+
+// The explored outputs measured against what the lock allows
+// (locked_outputs.h); needs ExploreOptions::keepOutputs.
+struct LockCheck {
+    std::size_t reached = 0;  // allowed outputs that some schedule prints
+    std::size_t outside = 0;  // outputs that the lock does not allow
+    // No output outside, no damage, no broken value, and, when the whole
+    // space was searched, every allowed output reached.
+    bool holds = false;
+};
+
+LockCheck CheckLock(const Explored& explored);
 
 }  // namespace racelab

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "explorer.h"
+#include "locked_outputs.h"
 #include "run_program.h"
 
 namespace {
@@ -32,69 +34,6 @@ const std::string kLineEnd = "\r\n";
 
 using Values = std::array<std::uint32_t, 10>;
 const Values kInitial{345, 765, 23, 123, 465, 67, 8, 1202, 233, 654};
-
-// One printed array line as its insertions: prefix, then " " and a value
-// each, then the line end.
-std::vector<std::string> ArrayLine(const std::string& prefix, const Values& values)
-{
-    std::vector<std::string> insertions{prefix};
-    for (const std::uint32_t value : values) {
-        insertions.push_back(" ");
-        insertions.push_back(std::to_string(value));
-    }
-    insertions.push_back(kLineEnd);
-    return insertions;
-}
-
-std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-std::string Concatenate(const std::vector<std::string>& insertions)
-{
-    std::string text;
-    for (const auto& insertion : insertions)
-        text += insertion;
-    return text;
-}
-
-// The blocks each worker prints while it owns the array, for each order.
-const std::vector<std::string> kSortBlockFirst =
-    Join(ArrayLine(kUnsorted, kInitial),
-         ArrayLine(kSorted, {8, 23, 67, 123, 233, 345, 465, 654, 765, 1202}));
-const std::vector<std::string> kMultiplyBlockSecond = ArrayLine(
-    kMultiplied, {32768, 94208, 137216, 15744, 14912, 706560, 1904640, 83712, 391680, 9846784});
-const Values kMultipliedFirst{1413120, 3133440, 47104, 15744, 29760,
-                              137216,  32768,   153856, 119296, 5357568};
-const std::string kMultiplyFirstOutput =
-    kStarted + kLineEnd +
-    Concatenate(Join(Join(ArrayLine(kMultiplied, kMultipliedFirst),
-                          ArrayLine(kUnsorted, kMultipliedFirst)),
-                     ArrayLine(kSorted, {15744, 29760, 32768, 47104, 119296, 137216, 153856,
-                                         1413120, 3133440, 5357568})));
-const std::string kSortFirstWholeLines = Concatenate(kSortBlockFirst) + kStarted + kLineEnd +
-    Concatenate(kMultiplyBlockSecond);
-
-// Every output mutu may print: with the multiply block first, one; with the
-// sort block first, the sort block with the "started" text and its line end
-// falling between any two of its insertions (or after it), then the multiply
-// block.
-std::set<std::string> MutuOutputs()
-{
-    std::set<std::string> outputs{kMultiplyFirstOutput};
-    const std::size_t n = kSortBlockFirst.size();
-    for (std::size_t started = 0; started <= n; ++started) {
-        for (std::size_t lineEnd = started; lineEnd <= n; ++lineEnd) {
-            std::vector<std::string> insertions = kSortBlockFirst;
-            insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(lineEnd), kLineEnd);
-            insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(started), kStarted);
-            outputs.insert(Concatenate(Join(insertions, kMultiplyBlockSecond)));
-        }
-    }
-    return outputs;
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -167,9 +106,9 @@ void ExpectGalmeeOutput(const std::string& output)
                 prefixes.push_back(prefix);
     }
     if (prefixes == std::vector<std::string>{kUnsorted, kSorted, kStarted, kMultiplied}) {
-        EXPECT_EQ(output, kSortFirstWholeLines);
+        EXPECT_EQ(output, racelab::SortFirstOutput());
     } else if (prefixes == std::vector<std::string>{kStarted, kMultiplied, kUnsorted, kSorted}) {
-        EXPECT_EQ(output, kMultiplyFirstOutput);
+        EXPECT_EQ(output, racelab::MultiplyFirstOutput());
     }
 }
 
@@ -195,8 +134,8 @@ void RunManyTimes(const char* program, Check check)
 
 TEST(MutuProgramTest, PrintsOnlyWhatTheCriticalSectionAllows)
 {
-    const std::set<std::string> allowed = MutuOutputs();
-    ASSERT_TRUE(allowed.count(kSortFirstWholeLines));
+    const std::set<std::string>& allowed = racelab::LockedOutputs();
+    ASSERT_TRUE(allowed.count(racelab::SortFirstOutput()));
     RunManyTimes(MUTU_PROGRAM, [&](const std::string& output) {
         EXPECT_TRUE(allowed.count(output)) << output;
     });
@@ -205,6 +144,20 @@ TEST(MutuProgramTest, PrintsOnlyWhatTheCriticalSectionAllows)
 TEST(GalmeeProgramTest, PrintsFourLinesOfPossibleValues)
 {
     RunManyTimes(GALMEE_PROGRAM, ExpectGalmeeOutput);
+}
+
+// A run of galmee races only when the scheduler happens to switch at the
+// right step, so its runs above may all look like mutu's. The explorer runs
+// galmee's workers, with galmee's guard, under every schedule with one
+// preemption: without a lock some of them must lose a value and leave the
+// sorted line unsorted.
+TEST(GalmeeProgramTest, ItsWorkersCanRace)
+{
+    racelab::ExploreOptions options;
+    options.maxPreemptions = 1;
+    const racelab::Explored explored = racelab::Explore(racelab::UnguardedBodies(), options);
+    EXPECT_GT(explored.DamagedUpTo(racelab::Damage::ValueLost, 1), 0u);
+    EXPECT_GT(explored.DamagedUpTo(racelab::Damage::SortedNotAscending, 1), 0u);
 }
 
 // The checker itself, on outputs that the race can produce.

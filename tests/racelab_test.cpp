@@ -1,0 +1,239 @@
+// The interleaving explorer on the workers' own code: what each variant can
+// print, what the lock rules out, and finding the schedule behind an output.
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+#include "array_steps.h"
+#include "explorer.h"
+#include "locked_outputs.h"
+#include "narrate.h"
+#include "search.h"
+#include "verdict.h"
+
+namespace {
+
+using namespace racelab;
+
+Explored ExploreUpTo(const Bodies& bodies, int maxPreemptions)
+{
+    ExploreOptions options;
+    options.maxPreemptions = maxPreemptions;
+    options.keepOutputs = true;
+    return Explore(bodies, options);
+}
+
+// Outputs of real runs of galmee, each printed by a race, with the fewest
+// preemptions that print them.
+const struct {
+    std::string text;
+    std::size_t preemptions;
+} kRecordedRaces[] = {
+    // The multiply worker ran whole in the middle of the unsorted line.
+    {"Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: \r\n"
+    "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+    " 32768 153856 119296 5357568\r\n"
+    "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
+    1},
+    // The sort was done before the doublings began, but printed after them.
+    {"Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
+    "MultiplyThread gestartet: \r\n"
+    "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n"
+    "Sortiertes Array:  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
+    1},
+    // The first line split by the other worker's twice.
+    {"Unsortiertes Array:  MultiplyThread gestartet: 345\r\n"
+    "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+    " 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+    "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
+    3},
+};
+
+TEST(ExploreTest, WithoutPreemptionEachStartOrderPrintsItsFixedLines)
+{
+    for (const auto& [name, bodies] : {std::pair{"galmee", UnguardedBodies()}, std::pair{"mutu", GuardedBodies()}}) {
+        SCOPED_TRACE(name);
+        const Explored explored = ExploreUpTo(bodies, 0);
+        EXPECT_EQ(explored.SchedulesUpTo(0), 2u);
+        EXPECT_EQ(explored.outputs, (std::set<std::string>{SortFirstOutput(), MultiplyFirstOutput()}));
+    }
+}
+
+TEST(ExploreTest, TheLockAllowsExactlyItsOutputsAndNoDamage)
+{
+    const Explored explored = ExploreUpTo(GuardedBodies(), 3);
+    EXPECT_TRUE(explored.complete) << "three preemptions reach every schedule";
+    EXPECT_EQ(LockedOutputs().size(), 970u);
+    EXPECT_EQ(explored.outputs, LockedOutputs());
+    EXPECT_EQ(explored.invariantBroken, 0u);
+    EXPECT_TRUE(CheckLock(explored).holds);
+}
+
+// Workers with the lock in the wrong place, written from the same steps.
+template <class Guard, class Array, class Out>
+void SortLockingAfterItsFirstLine(Array& array, Out& out)
+{
+    PrintArray(out, "Unsortiertes Array: ", array);
+    [[maybe_unused]] const Guard lock;
+    SortArray(array);
+    PrintArray(out, "Sortiertes Array: ", array);
+}
+
+template <class Guard, class Array, class Out, class Random>
+void MultiplyAnnouncingUnderTheLock(Array& array, Out& out, Random& random)
+{
+    [[maybe_unused]] const Guard lock;
+    out << "MultiplyThread gestartet: " << runtime::endl;
+    DoubleRandomElements(array, random);
+    PrintArray(out, "Array (Multiply): ", array);
+}
+
+TEST(ExploreTest, ALockInTheWrongPlaceFailsTheLockCheck)
+{
+    const Bodies guarded = GuardedBodies();
+    const struct {
+        const char* name;
+        Bodies bodies;
+        int maxPreemptions;
+        bool outputsOutside;  // or else allowed outputs missing
+    } cases[] = {
+        {"the sort takes the lock after its first line",
+         {[](TracedArray& a, TracedStream& o) { SortLockingAfterItsFirstLine<TracedLock>(a, o); },
+          guarded.multiply},
+         1,  // the doublings fall into the unlocked first line
+         true},
+        {"the multiply worker announces itself under the lock",
+         {guarded.sort,
+          [](TracedArray& a, TracedStream& o, runtime::RandomSequence& r) {
+              MultiplyAnnouncingUnderTheLock<TracedLock>(a, o, r);
+          }},
+         3,  // the whole space, as with the right lock
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Explored explored = ExploreUpTo(c.bodies, c.maxPreemptions);
+        const LockCheck check = CheckLock(explored);
+        EXPECT_FALSE(check.holds);
+        if (c.outputsOutside)
+            EXPECT_GT(check.outside, 0u);
+        else
+            EXPECT_LT(check.reached, LockedOutputs().size());
+    }
+}
+
+TEST(ExploreTest, OnePreemptionWithoutTheLockShowsEveryKindOfDamage)
+{
+    ExploreOptions options;
+    options.maxPreemptions = 1;
+    const Explored explored = Explore(UnguardedBodies(), options);
+    // 2 schedules without preemption, and one for each step but the last of
+    // the first worker to run: 213 for the sort, 233 for the multiply worker.
+    EXPECT_EQ(explored.SchedulesUpTo(1), 448u);
+    EXPECT_EQ(explored.OutputsUpTo(1), 343u);
+    EXPECT_EQ(explored.DamagedUpTo(Damage::ValueLost, 1), 91u);
+    for (int kind = 0; kind < kDamageKinds; ++kind) {
+        SCOPED_TRACE(DamageText(static_cast<Damage>(kind)));
+        EXPECT_GT(explored.DamagedUpTo(static_cast<Damage>(kind), 1), 0u);
+        EXPECT_EQ(explored.DamagedUpTo(static_cast<Damage>(kind), 0), 0u);
+    }
+    EXPECT_EQ(explored.invariantBroken, 0u);
+    EXPECT_FALSE(explored.complete);
+}
+
+TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
+{
+    // The multiply worker reads [6] = 8, the sort runs to its end, and the
+    // doubling writes 16 over the 465 that the sort left there.
+    const Schedule schedule{Worker::Multiply, {3}};
+    Execution execution(UnguardedBodies());
+    Outcome traced;
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, traced);
+
+    EXPECT_TRUE(traced.damage.Has(Damage::ValueLost));
+    EXPECT_FALSE(traced.damage.Has(Damage::SortedNotAscending));
+    EXPECT_EQ(traced.finalValues,
+              (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768, 83712,
+                                             391680, 9846784}));
+    const std::string told = Narrate(schedule, traced);
+    EXPECT_NE(told.find("starts doubling [6]: reads [6] = 8"), std::string::npos) << told;
+    EXPECT_NE(told.find("leaves 465 at [6]"), std::string::npos) << told;
+    EXPECT_NE(told.find("465 is lost"), std::string::npos) << told;
+}
+
+TEST(SearchTest, FindsTheScheduleBehindARecordedRaceAndReplaysIt)
+{
+    for (const auto& race : kRecordedRaces) {
+        SCOPED_TRACE(race.text);
+        const SearchResult found = FindSchedule(UnguardedBodies(), race.text, {});
+        ASSERT_TRUE(found.schedule.has_value());
+        EXPECT_EQ(found.schedule->preemptions.size(), race.preemptions) << Describe(*found.schedule);
+
+        Execution execution(UnguardedBodies());
+        Outcome outcome;
+        execution.Run(*found.schedule, {}, outcome);
+        EXPECT_EQ(outcome.output, race.text);
+        EXPECT_FALSE(JudgeText(race.text).locked);
+    }
+}
+
+TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
+{
+    const std::string sortFirst = SortFirstOutput();
+    // A doubled value where none can stand.
+    std::string wrongValue = sortFirst;
+    wrongValue.replace(wrongValue.rfind("9846784"), 7, "346");
+    EXPECT_TRUE(Unprintable(wrongValue).has_value());
+
+    // Well formed, but the sorted line before the unsorted one.
+    const std::size_t sortedAt = sortFirst.find("Sortiertes");
+    const std::size_t startedAt = sortFirst.find("MultiplyThread");
+    const std::string swappedLines = sortFirst.substr(sortedAt, startedAt - sortedAt) +
+        sortFirst.substr(0, sortedAt) + sortFirst.substr(startedAt);
+    EXPECT_FALSE(Unprintable(swappedLines).has_value());
+    const SearchResult found = FindSchedule(UnguardedBodies(), swappedLines, {});
+    EXPECT_FALSE(found.schedule.has_value());
+    EXPECT_TRUE(found.exhausted);
+    EXPECT_FALSE(found.limitReached);
+}
+
+TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
+{
+    const struct {
+        std::string output;
+        bool locked;
+        std::set<Damage> certain;
+    } cases[] = {
+        {SortFirstOutput(), true, {}},
+        {MultiplyFirstOutput(), true, {}},
+        {kRecordedRaces[0].text, false, {Damage::LineOrder}},
+        {kRecordedRaces[1].text, false, {Damage::LineOrder, Damage::SortedNotAscending}},
+        {"Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
+         "MultiplyThread gestartet: \r\n"
+         "Sortiertes Array:  8 23 67 123 233 345 465 654 765 1202Array (Multiply):  32768\r\n"
+         " 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
+         false, {Damage::MixedLines}},
+        {"Unsortiertes Array:  690 765 23 123 465 67 16 1202 233 654\r\n"
+         "MultiplyThread gestartet: \r\n"
+         "Sortiertes Array:  16 23 67 123 233 465 654 690 765 1202\r\n"
+         "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
+         false, {Damage::UnsortedDoubled}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Verdict verdict = JudgeText(c.output);
+        EXPECT_EQ(verdict.locked, c.locked);
+        EXPECT_TRUE(verdict.wellFormed);
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto damage = static_cast<Damage>(kind);
+            EXPECT_EQ(verdict.certain.Has(damage), c.certain.count(damage) > 0) << DamageText(damage);
+        }
+        EXPECT_EQ(VerdictText(verdict) == "as with the lock", c.locked);
+    }
+    EXPECT_FALSE(JudgeText("Sortiertes Array:  1 2 3\r\n").wellFormed);
+}
+
+}  // namespace
