@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -134,6 +135,28 @@ Verdict JudgeText(const std::string& output)
     for (const std::string& line : lines)
         if (ArrayLineBegins(line) > 1)
             verdict.certain.Add(Damage::MixedLines);
+    // Between one worker's array line beginning and the other's, only the
+    // first prints values (the sort prints none before its first line, the
+    // multiply worker none before its only one, and the sort none between
+    // its two): fewer than ten there, and the second began inside the first.
+    std::array<std::pair<std::size_t, bool>, 3> arrayBegins{{{output.find(kUnsorted), true},
+                                                              {output.find(kSorted), true},
+                                                              {output.find(kMultiplied), false}}};
+    std::sort(arrayBegins.begin(), arrayBegins.end());
+    for (std::size_t i = 0; i + 1 < arrayBegins.size(); ++i) {
+        if (arrayBegins[i].second == arrayBegins[i + 1].second)
+            continue;
+        const std::string between =
+            output.substr(arrayBegins[i].first, arrayBegins[i + 1].first - arrayBegins[i].first);
+        std::size_t values = 0;
+        for (std::size_t at = 0; at < between.size(); ++at)
+            values += std::isdigit(static_cast<unsigned char>(between[at])) != 0 &&
+                    (at == 0 || std::isdigit(static_cast<unsigned char>(between[at - 1])) == 0)
+                ? 1
+                : 0;
+        if (values < kArraySize)
+            verdict.certain.Add(Damage::MixedLines);
+    }
 
     if (const auto unsorted = FindWholeLine(lines, kUnsorted);
         unsorted && *unsorted != kInitialValues && *unsorted != MultiplyFirstValues())

@@ -209,7 +209,7 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
     } cases[] = {
         {SortFirstOutput(), true, {}},
         {MultiplyFirstOutput(), true, {}},
-        {kRecordedRaces[0].text, false, {Damage::LineOrder}},
+        {kRecordedRaces[0].text, false, {Damage::LineOrder, Damage::MixedLines}},
         {kRecordedRaces[1].text, false, {Damage::LineOrder, Damage::SortedNotAscending}},
         {"Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
          "MultiplyThread gestartet: \r\n"
