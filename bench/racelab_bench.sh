@@ -9,7 +9,7 @@
 # schedules; minutes, on every core). Expects GNU time (/usr/bin/time).
 set -euo pipefail
 
-racelab=${1:-build/racelab/racelab}
+racelab=${1:-build/arraydemo/racelab}
 [ -x "$racelab" ] || { echo "no racelab at $racelab; build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
 

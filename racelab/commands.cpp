@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -263,14 +262,7 @@ void DrawProgress(runtime::ConsoleStream& err, std::size_t done, std::size_t tot
 int Execute(const RunCommand& command)
 {
     const bool guarded = command.program == "mutu";
-    std::string path = command.programPath;
-    if (path.empty()) {
-        // Installed, the programs stand beside racelab; in the build tree,
-        // where the build put them.
-        path = ProgramBeside(command.program);
-        if (!std::filesystem::exists(path))
-            path = guarded ? MUTU_BUILT : GALMEE_BUILT;
-    }
+    const std::string path = command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
     runtime::DescriptorSink standardError(2);
     runtime::ConsoleStream err(standardError);
@@ -332,7 +324,7 @@ int Execute(const RunCommand& command)
     std::uint64_t racyRuns = 0;
     std::vector<std::size_t> racy;
     std::vector<Verdict> verdicts;
-    const SearchLimits quickSearch{6, 200000};
+    const SearchLimits quickSearch{6, 50000};
     for (std::size_t i = 0; i < histogram.size(); ++i) {
         Verdict verdict = JudgeText(histogram[i].first);
         if (!verdict.locked) {

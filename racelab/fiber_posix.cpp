@@ -42,6 +42,16 @@ namespace {
 // trampoline finds its fiber here.
 thread_local Fiber::Impl* starting = nullptr;
 
+void Start()
+{
+    Fiber::Impl& self = *starting;
+#ifdef RACELAB_ASAN_FIBERS
+    __sanitizer_finish_switch_fiber(nullptr, &self.callerStackBottom, &self.callerStackSize);
+#endif
+    self.entry(self.argument);
+    std::abort();  // an entry never returns
+}
+
 }  // namespace
 
 Fiber::Fiber(std::size_t stackSize) : impl_(std::make_unique<Impl>())
@@ -68,16 +78,7 @@ void Fiber::Reset(Entry entry, void* argument)
     impl.context.uc_stack.ss_sp = impl.stack.get();
     impl.context.uc_stack.ss_size = impl.stackSize;
     impl.context.uc_link = nullptr;
-    makecontext(&impl.context, reinterpret_cast<void (*)()>(+[] {
-                    Impl& self = *starting;
-#ifdef RACELAB_ASAN_FIBERS
-                    __sanitizer_finish_switch_fiber(nullptr, &self.callerStackBottom,
-                                                    &self.callerStackSize);
-#endif
-                    self.entry(self.argument);
-                    std::abort();  // an entry never returns
-                }),
-                0);
+    makecontext(&impl.context, &Start, 0);
 #ifdef RACELAB_TSAN_FIBERS
     if (impl.tsanFiber != nullptr)
         __tsan_destroy_fiber(impl.tsanFiber);

@@ -49,7 +49,7 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         {"mutu through a pipe", {"run", "mutu", "20", "--pipe"}, 0, "as with the lock"},
         {"galmee into a file", {"run", "galmee", "20", "--file"}, 0, "galmee ("},
         {"a mutu that prints what the lock forbids",
-         {"run", "mutu", "5", "--pipe", "--program", FORBIDDEN_MUTU_PROGRAM},
+         {"run", "mutu", "5", "--pipe", "--program", testing_support::NativePath(FORBIDDEN_MUTU_PROGRAM)},
          1,
          "     5  100.0%  #1      FORBIDDEN: certain: lines in an order that no locked run prints"},
     };
@@ -72,13 +72,14 @@ TEST(RacelabProgramTest, ExplainTellsTheScheduleOrSaysThereIsNone)
     impossible.replace(impossible.find("5357568"), 7, "346");
 
     const TempDir dir;
-    const ProgramResult found = Racelab({"explain", dir.Write("racy.txt", racy)});
+    const ProgramResult found = Racelab({"explain", testing_support::NativePath(dir.Write("racy.txt", racy))});
     EXPECT_EQ(found.exitStatus, 0);
     EXPECT_TRUE(Contains(found.standardOutput, "a schedule with 1 preemption")) << found.standardOutput;
     EXPECT_TRUE(Contains(found.standardOutput, "goes on printing \" 32768 153856 119296 5357568\""))
         << found.standardOutput;
 
-    const ProgramResult none = Racelab({"explain", dir.Write("impossible.txt", impossible)});
+    const ProgramResult none =
+        Racelab({"explain", testing_support::NativePath(dir.Write("impossible.txt", impossible))});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_TRUE(Contains(none.standardOutput, "No schedule of galmee's workers prints this text"))
         << none.standardOutput;

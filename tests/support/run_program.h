@@ -30,6 +30,11 @@ struct ProgramResult {
 
 ProgramResult RunProgram(const Launch& launch);
 
+// A path as a program under test takes it on its command line: as it is,
+// or on Windows, a cross build's Unix path on the drive that shows the Unix
+// root.
+std::string NativePath(const std::filesystem::path& path);
+
 // Whether StandardOutput::DevFull can be had on this system.
 bool FullDeviceAvailable();
 

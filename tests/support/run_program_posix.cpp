@@ -102,6 +102,11 @@ ProgramResult RunProgram(const Launch& launch)
     return result;
 }
 
+std::string NativePath(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
 bool FullDeviceAvailable()
 {
     return ::access("/dev/full", W_OK) == 0;

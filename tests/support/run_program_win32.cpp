@@ -34,18 +34,6 @@ std::string Quote(const std::string& argument)
     return quoted + "\"";
 }
 
-// A cross build names the programs by their Unix paths.
-std::string WindowsPath(const std::filesystem::path& path)
-{
-    std::string text = path.string();
-    if (!text.empty() && text[0] == '/')
-        text = "Z:" + text;
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return text;
-}
-
 // A handle that closes itself.
 class Handle {
 public:
@@ -78,13 +66,25 @@ HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition)
 
 }  // namespace
 
+// A cross build names the programs by their Unix paths.
+std::string NativePath(const std::filesystem::path& path)
+{
+    std::string text = path.string();
+    if (!text.empty() && text[0] == '/')
+        text = "Z:" + text;
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    return text;
+}
+
 ProgramResult RunProgram(const Launch& launch)
 {
     TempDir capture;
     const auto outPath = capture.Path() / "stdout";
     const auto errPath = capture.Path() / "stderr";
 
-    std::string commandLine = Quote(WindowsPath(launch.program));
+    std::string commandLine = Quote(NativePath(launch.program));
     for (const auto& argument : launch.arguments) {
         commandLine += ' ';
         commandLine += Quote(argument);
