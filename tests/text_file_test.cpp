@@ -135,21 +135,29 @@ TEST(TextFileTest, TheEndStaysTheEndWhenTheFileGrows)
 // next read that finds nothing more fails with EIO.
 constexpr const char* kNewPseudoTerminal = "/dev/ptmx";
 
-// Gives the controlling side that a TextFile opened on kNewPseudoTerminal
-// holds at fd the bytes, then closes the terminal side.
-void WriteThenHangUp(int fd, const std::string& bytes)
+// Opens the terminal side of the pseudo-terminal whose controlling side a
+// TextFile opened on kNewPseudoTerminal holds at fd, and writes the bytes
+// there; gives the terminal side's descriptor in `terminal`.
+void OpenTerminalAndWrite(int fd, const std::string& bytes, int& terminal)
 {
     int unlock = 0;
     ASSERT_EQ(::ioctl(fd, TIOCSPTLCK, &unlock), 0) << "fd " << fd << " is no pseudo-terminal";
-    const int terminal = ::ioctl(fd, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal = ::ioctl(fd, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(terminal, 0);
     termios mode{};
     ::tcgetattr(terminal, &mode);
     ::cfmakeraw(&mode);  // the bytes pass unchanged
     ::tcsetattr(terminal, TCSANOW, &mode);
-    const auto written = ::write(terminal, bytes.data(), bytes.size());
-    ::close(terminal);
-    ASSERT_EQ(written, static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(terminal, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// The same, and closes the terminal side again.
+void WriteThenHangUp(int fd, const std::string& bytes)
+{
+    int terminal = -1;
+    OpenTerminalAndWrite(fd, bytes, terminal);
+    if (terminal >= 0)
+        ::close(terminal);
 }
 
 // The descriptor the next open will give: the lowest one free.
@@ -176,7 +184,13 @@ TEST(TextFileTest, AReadErrorEndsTheInputAfterTheTextBeforeIt)
         ASSERT_TRUE(file.IsOpen());
         ASSERT_NO_FATAL_FAILURE(WriteThenHangUp(fd, raw));
         EXPECT_EQ(ReadAll(file), "alpha beta\ngamma\ndel");
+
+        // The terminal side comes back with more text, which a read would
+        // now get; the input has ended all the same.
+        int terminal = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenTerminalAndWrite(fd, "more", terminal));
         EXPECT_TRUE(file.ReadBlock().empty()) << "the end stays the end";
+        ::close(terminal);
     }
 
     // The counts cover what was read before the error.
