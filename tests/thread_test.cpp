@@ -68,7 +68,15 @@ TEST(FiloxTest, GoesFromCreatedThroughRunningToFinished)
     GatedWorker worker;
     EXPECT_EQ(worker.GetStatus(), Status::Created);
 
-    EXPECT_NE(worker.Start(), Filox::Handle{0});
+    GatedWorker other;
+    other.Release();
+    const Filox::Handle handle = worker.Start();
+    const Filox::Handle otherHandle = other.Start();
+    EXPECT_NE(handle, Filox::Handle{0});
+    EXPECT_NE(otherHandle, Filox::Handle{0});
+    EXPECT_NE(handle, otherHandle) << "each thread has a handle of its own";
+    other.WaitForExit(Filox::kNoTimeLimit);
+
     EXPECT_EQ(worker.GetStatus(), Status::Running);
     EXPECT_EQ(worker.WaitForExit(10), Filox::kWaitTimedOut);
     EXPECT_EQ(worker.GetStatus(), Status::Running);
