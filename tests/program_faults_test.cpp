@@ -49,7 +49,8 @@ TEST(ProgramFaultsTest, AThreadThatCannotBeCreatedEndsTheProgramAbnormally)
         }
     }
 #else
-    GTEST_SKIP() << "thread creation cannot be made to fail in this build";
+    GTEST_SKIP() << "a program's thread creation is made to fail through LD_PRELOAD, which "
+                    "only a plain build on a system with that loader has";
 #endif
 }
 

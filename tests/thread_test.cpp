@@ -243,8 +243,8 @@ TEST(FiloxTest, DestroyingARunningWorkerThrowsAndLeavesItsThreadToRunOn)
 TEST(FiloxTest, AThreadThatCannotBeCreatedLeavesTheWorkerInvalidForGood)
 {
 #ifndef THREAD_CREATION_CAN_FAIL
-    GTEST_SKIP() << "thread creation cannot be made to fail in this build: a sanitizer "
-                    "intercepts it, or the threads library is linked in statically";
+    GTEST_SKIP() << "thread creation cannot be made to fail in this build: the sanitizer "
+                    "stands in front of it";
 #else
     const auto startError = [](GatedWorker& worker) -> std::optional<ThreadError::Type> {
         try {
