@@ -15,6 +15,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <poll.h>
 #include <pthread.h>
@@ -80,6 +81,21 @@ int OpenForWriting(const std::string& name)
     return _open(name.c_str(), _O_WRONLY | _O_BINARY);
 #else
     return ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+}
+
+// How many bytes wait in a pipe to be read.
+std::size_t Waiting(int readEnd)
+{
+#ifdef _WIN32
+    DWORD available = 0;
+    PeekNamedPipe(reinterpret_cast<HANDLE>(_get_osfhandle(readEnd)), nullptr, 0, nullptr,
+                  &available, nullptr);
+    return available;
+#else
+    int available = 0;
+    ::ioctl(readEnd, FIONREAD, &available);
+    return static_cast<std::size_t>(available);
 #endif
 }
 
@@ -150,40 +166,43 @@ TEST(DescriptorTest, TellsACharacterDeviceFromAFileAndAPipe)
 #endif
 }
 
-TEST(DescriptorTest, ConsoleIsUnitBufferedOnATerminalOnly)
+TEST(DescriptorTest, ConsoleIsUnitBufferedOnATerminal)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "no terminal here whose output a test could read back";
 #else
-    {
-        PseudoTerminal pty;
-        ASSERT_NO_FATAL_FAILURE(MakePseudoTerminal(pty));
-        if (IsSkipped())
-            return;
-        DescriptorSink sink(pty.terminal.Get());
-        ConsoleStream stream(sink);
-        // Each insertion is on its way when it returns; the terminal passes
-        // it on to the other side a moment later.
-        stream << "words";
-        EXPECT_EQ(ReadArrived(pty.controller.Get(), 5, 10000), "words");
-        stream << std::uint64_t{42};
-        EXPECT_EQ(ReadArrived(pty.controller.Get(), 2, 10000), "42");
-        stream << runtime::endl;
-        EXPECT_EQ(ReadArrived(pty.controller.Get(), 2, 10000), "\r\n");
-    }
-    {
-        Pipe pipe;
-        ASSERT_NO_FATAL_FAILURE(MakePipe(pipe));
-        DescriptorSink sink(pipe.write.Get());
-        ConsoleStream stream(sink);
-        // A write to a pipe is readable the moment it returns, so nothing
-        // readable now means nothing was written.
-        stream << "words" << std::uint64_t{42};
-        EXPECT_EQ(ReadArrived(pipe.read.Get(), 1, 0), "");
-        stream << runtime::endl;
-        EXPECT_EQ(ReadArrived(pipe.read.Get(), 9, 0), "words42\r\n");
-    }
+    PseudoTerminal pty;
+    ASSERT_NO_FATAL_FAILURE(MakePseudoTerminal(pty));
+    if (IsSkipped())
+        return;
+    DescriptorSink sink(pty.terminal.Get());
+    ConsoleStream stream(sink);
+    // Each insertion is on its way when it returns; the terminal passes it
+    // on to the other side a moment later.
+    stream << "words";
+    EXPECT_EQ(ReadArrived(pty.controller.Get(), 5, 10000), "words");
+    stream << std::uint64_t{42};
+    EXPECT_EQ(ReadArrived(pty.controller.Get(), 2, 10000), "42");
+    stream << runtime::endl;
+    EXPECT_EQ(ReadArrived(pty.controller.Get(), 2, 10000), "\r\n");
 #endif
+}
+
+TEST(DescriptorTest, ConsoleIsBufferedOnAPipe)
+{
+    Pipe pipe;
+    ASSERT_NO_FATAL_FAILURE(MakePipe(pipe));
+    DescriptorSink sink(pipe.write.Get());
+    ConsoleStream stream(sink);
+    // What is written to a pipe can be read the moment the write returns, so
+    // nothing there now means nothing was written.
+    stream << "words" << std::uint64_t{42};
+    EXPECT_EQ(Waiting(pipe.read.Get()), 0u);
+    stream << runtime::endl;
+    ASSERT_EQ(Waiting(pipe.read.Get()), 9u);
+    char line[9];
+    ASSERT_EQ(os::Read(pipe.read.Get(), line, sizeof line), 9);
+    EXPECT_EQ(std::string(line, sizeof line), "words42\r\n");
 }
 
 // Makes a small pipe, has `write` write to it on this thread while a reader
