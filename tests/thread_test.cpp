@@ -175,6 +175,21 @@ TEST(FiloxTest, WaitForExitKeepsToItsTimeLimitInMilliseconds)
     EXPECT_TRUE(worker.Ran());
 }
 
+// However late Run() returns, a wait without a limit returns only after it.
+TEST(FiloxTest, AWaitWithoutLimitLastsUntilRunReturns)
+{
+    GatedWorker worker;
+    worker.Start();
+    std::thread releaser([&worker] {
+        std::this_thread::sleep_for(milliseconds(1500));
+        worker.Release();
+    });
+    EXPECT_EQ(worker.WaitForExit(Filox::kNoTimeLimit), Filox::kWaitEnded);
+    EXPECT_EQ(worker.GetStatus(), Status::Finished) << "the wait returned before Run() did";
+    releaser.join();
+    EXPECT_TRUE(worker.Ran());
+}
+
 // What a worker shares with the test, so that the worker object may go while
 // its Run() still runs.
 struct Outside {
