@@ -3,11 +3,12 @@
 
 #include "console.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "os.h"
@@ -19,6 +20,7 @@
 #else
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
 #include "text_file.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
