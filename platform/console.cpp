@@ -25,8 +25,6 @@ ConsoleBuffer::ConsoleBuffer(OutputSink& sink, bool unitBuffered)
 
 void ConsoleBuffer::Insert(std::string_view text)
 {
-    if (Bad())
-        return;
     for (const char byte : text) {
         if (byte == '\n')
             Put('\r');
@@ -49,6 +47,8 @@ void ConsoleBuffer::Put(char byte)
     area_[used_++] = byte;
 }
 
+// The one place that writes: in the bad state the area is emptied without a
+// write, and so every insertion after a failed write is dropped.
 void ConsoleBuffer::Flush()
 {
     if (used_ > 0 && !Bad())

@@ -4,8 +4,10 @@
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
+#include <cstdlib>
 #include <share.h>
 #include <sys/stat.h>
+#include <winerror.h>
 
 // The C runtime would expand wildcards in the command line before main();
 // the programs take their arguments as given.
@@ -24,6 +26,15 @@ struct BinaryStandardStreams {
         _setmode(2, _O_BINARY);
     }
 } binaryStandardStreams;
+
+// A write to a pipe whose reader has gone fails with ERROR_NO_DATA, which the
+// C runtime turns into EINVAL; the user is better told of a broken pipe.
+std::error_code WriteError()
+{
+    if (errno == EINVAL && _doserrno == ERROR_NO_DATA)
+        return std::make_error_code(std::errc::broken_pipe);
+    return {errno, std::generic_category()};
+}
 
 // The C runtime's read and write take at most INT_MAX bytes at a time.
 unsigned ChunkSize(std::size_t size)
@@ -45,7 +56,7 @@ std::error_code WriteAll(int fd, const char* data, std::size_t size)
     while (size > 0) {
         const int written = _write(fd, data, ChunkSize(size));
         if (written < 0)
-            return {errno, std::generic_category()};
+            return WriteError();
         data += written;
         size -= static_cast<std::size_t>(written);
     }

@@ -48,7 +48,7 @@ Filox::~Filox() noexcept(false)
 {
     RefreshStatus();
     if (status_ != Status::Finished) {
-        if (state_ && state_->thread.joinable())
+        if (state_)  // a thread was created, and nothing has joined it
             state_->thread.detach();
         throw ThreadError(ThreadError::DestroyBeforeExit);
     }

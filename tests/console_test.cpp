@@ -49,24 +49,70 @@ TEST(ConsoleBufferTest, WritesAtTheRightMoments)
     }
 }
 
+// After the first failed write nothing more is written: not the rest of an
+// insertion that spans several areas, not later insertions, not a flush.
 TEST(ConsoleBufferTest, AFailedWriteDropsEverythingAfterIt)
 {
-    RecordingSink sink(false, 1);
-    ConsoleBuffer buffer(sink, false);
-    buffer.Insert("first");
-    buffer.EndLine();
-    EXPECT_FALSE(buffer.Bad());
+    const std::string area(ConsoleBuffer::kAreaSize, 'x');
+    const std::string longText = area + area + std::string(100, 'x');
+    const struct {
+        const char* name;
+        bool unitBuffered;
+        std::size_t failFrom;  // the first write that fails
+        std::vector<const char*> script;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"at endl", false, 1, {"first", kEndLine, "second", kEndLine}, {"first\r\n"}},
+        {"the first area of a long insertion", false, 0, {longText.c_str()}, {}},
+        {"the second area of a long insertion", false, 1, {longText.c_str()}, {area}},
+        {"unit-buffered, inside a long insertion", true, 1, {longText.c_str()}, {area}},
+        {"unit-buffered, a short insertion", true, 1, {"one", "two", kEndLine}, {"one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink(false, c.failFrom);
+        ConsoleBuffer buffer(sink, c.unitBuffered);
+        for (const char* step : c.script) {
+            if (step == kEndLine)
+                buffer.EndLine();
+            else
+                buffer.Insert(step);
+        }
+        EXPECT_TRUE(buffer.Bad());
+        EXPECT_EQ(buffer.Error(), std::errc::no_space_on_device);
 
-    buffer.Insert("second");
-    buffer.EndLine();
-    EXPECT_TRUE(buffer.Bad());
-    EXPECT_EQ(buffer.Error(), std::errc::no_space_on_device);
+        buffer.Insert(longText.c_str());
+        buffer.Insert("later");
+        buffer.EndLine();
+        buffer.Flush();
+        EXPECT_EQ(sink.failedWrites, 1) << "no write is tried in the bad state";
+        EXPECT_EQ(sink.writes, c.writes);
+    }
+}
 
-    buffer.Insert("third");
-    buffer.EndLine();
-    buffer.Flush();
-    EXPECT_EQ(sink.failedWrites, 1) << "no write is tried in the bad state";
-    EXPECT_EQ(sink.writes, std::vector<std::string>{"first\r\n"});
+TEST(ConsoleStreamTest, ABadStreamWritesNothingMoreNotEvenWhenDestroyed)
+{
+    RecordingSink sink(false, 0);
+    {
+        ConsoleStream stream(sink);
+        stream << "lost" << runtime::endl;
+        EXPECT_TRUE(stream.Bad());
+        EXPECT_EQ(stream.Error(), std::errc::no_space_on_device);
+        stream << "left in the area";
+    }
+    EXPECT_EQ(sink.failedWrites, 1);
+    EXPECT_TRUE(sink.writes.empty());
+}
+
+TEST(ConsoleStreamTest, WritesWhatIsLeftInTheAreaWhenDestroyed)
+{
+    RecordingSink sink;
+    {
+        ConsoleStream stream(sink);
+        stream << "no line end";
+        EXPECT_TRUE(sink.writes.empty());
+    }
+    EXPECT_EQ(sink.writes, std::vector<std::string>{"no line end"});
 }
 
 TEST(ConsoleStreamTest, FormatsNumbersAndTextAndAsksTheSinkForItsMode)

@@ -1,5 +1,6 @@
 // What each program does when the system fails it: a thread that cannot be
-// created, and standard output that cannot be written.
+// created, and standard output that cannot be written, whether the write
+// fails during the run or only at exit.
 
 #include <gtest/gtest.h>
 #include <string>
@@ -48,22 +49,60 @@ TEST(ProgramFaultsTest, AThreadThatCannotBeCreatedEndsTheProgramAbnormally)
         }
     }
 #else
-    GTEST_SKIP() << "thread creation cannot be made to fail in this build";
+    GTEST_SKIP() << "a program's thread creation is made to fail through LD_PRELOAD, which "
+                    "only a plain build on a system with that loader has";
 #endif
 }
 
+const std::string kNoSpace = "Write error on standard output: No space left on device\r\n";
+const std::string kBrokenPipe = "Write error on standard output: Broken pipe\r\n";
+
+// On a full device every insertion is written at once (a character device);
+// to a pipe whose reader has gone the output is buffered, and the line is
+// lost when endl flushes it.
 TEST(ProgramFaultsTest, AFailedWriteIsReported)
 {
-    if (!testing_support::FullDeviceAvailable())
-        GTEST_SKIP() << "no device here on which writes fail";
     const testing_support::TempDir dir;
     dir.Write("FILOX", "one two\n");
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.path);
-        const ProgramResult result = RunProgram({program.path, {}, dir.Path(), {}, StandardOutput::DevFull});
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.standardError,
-                  "Write error on standard output: No space left on device\r\n");
+        if (testing_support::FullDeviceAvailable()) {
+            const ProgramResult full =
+                RunProgram({program.path, {}, dir.Path(), {}, StandardOutput::DevFull});
+            EXPECT_EQ(full.exitStatus, 1);
+            EXPECT_EQ(full.standardError, kNoSpace);
+        }
+        const ProgramResult closed =
+            RunProgram({program.path, {}, dir.Path(), {}, StandardOutput::ClosedPipe});
+        EXPECT_EQ(closed.exitStatus, 1);
+        EXPECT_EQ(closed.standardError, kBrokenPipe);
+    }
+}
+
+// Text that is still in cout's output area when main() returns goes out at
+// exit; if that last write fails, the exit says so and gives status 1.
+TEST(ProgramFaultsTest, OutputLeftInTheAreaAtExitIsWrittenOrReported)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"less than the area: the exit writes all of it", "left in the area at exit"},
+        {"more than the area: the exit writes the rest", std::string(700, 'x') + "end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto output : {StandardOutput::File, StandardOutput::Pipe}) {
+            const ProgramResult result =
+                RunProgram({UNFLUSHED_OUTPUT_PROBE, {c.text}, ".", {}, output});
+            EXPECT_EQ(result.standardOutput, c.text);
+            EXPECT_EQ(result.standardError, "");
+            EXPECT_EQ(result.exitStatus, 0);
+        }
+        const ProgramResult closed =
+            RunProgram({UNFLUSHED_OUTPUT_PROBE, {c.text}, ".", {}, StandardOutput::ClosedPipe});
+        EXPECT_EQ(closed.standardError, kBrokenPipe);
+        EXPECT_EQ(closed.exitStatus, 1);
     }
 }
 

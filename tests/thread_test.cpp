@@ -1,15 +1,29 @@
 #include "thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <optional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#ifdef THREAD_CREATION_CAN_FAIL
+#include "fail_thread_create.h"
+#endif
 
 namespace {
 
 using Status = Filox::Status;
 using ThreadError = Filox::ThreadError;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+// How long a test waits for something that should happen at once, so that a
+// fault shows as a failure rather than a hang.
+constexpr seconds kPatience{10};
 
 // A worker whose Run() blocks until the test releases it, then records that
 // it ran and returns the exit code it was given.
@@ -23,7 +37,7 @@ private:
     std::uint32_t Run() override
     {
         // Bounded, so a broken test fails instead of hanging.
-        if (opened_.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        if (opened_.wait_for(kPatience) != std::future_status::ready)
             return 1;
         ran_ = true;  // read by the test after WaitForExit, without a lock
         return exitCode_;
@@ -54,7 +68,15 @@ TEST(FiloxTest, GoesFromCreatedThroughRunningToFinished)
     GatedWorker worker;
     EXPECT_EQ(worker.GetStatus(), Status::Created);
 
-    EXPECT_NE(worker.Start(), Filox::Handle{0});
+    GatedWorker other;
+    other.Release();
+    const Filox::Handle handle = worker.Start();
+    const Filox::Handle otherHandle = other.Start();
+    EXPECT_NE(handle, Filox::Handle{0});
+    EXPECT_NE(otherHandle, Filox::Handle{0});
+    EXPECT_NE(handle, otherHandle) << "each thread has a handle of its own";
+    other.WaitForExit(Filox::kNoTimeLimit);
+
     EXPECT_EQ(worker.GetStatus(), Status::Running);
     EXPECT_EQ(worker.WaitForExit(10), Filox::kWaitTimedOut);
     EXPECT_EQ(worker.GetStatus(), Status::Running);
@@ -129,6 +151,140 @@ TEST(FiloxTest, ErrorsCarryTheirTypeAndMessage)
         EXPECT_EQ(static_cast<int>(error.GetErrorType()), c.value);
         EXPECT_STREQ(error.what(), c.message);
     }
+}
+
+TEST(FiloxTest, WaitForExitKeepsToItsTimeLimitInMilliseconds)
+{
+    GatedWorker worker;
+    worker.Start();
+    for (const std::uint32_t limit : {0u, 30u, 250u}) {
+        SCOPED_TRACE(limit);
+        const auto start = steady_clock::now();
+        EXPECT_EQ(worker.WaitForExit(limit), Filox::kWaitTimedOut);
+        const auto waited = steady_clock::now() - start;
+        EXPECT_GE(waited, milliseconds(limit));
+        EXPECT_LT(waited, milliseconds(limit) + seconds(5));
+    }
+
+    // A wait ends when Run() returns, not at its limit.
+    const auto start = steady_clock::now();
+    std::thread releaser([&worker] { worker.Release(); });
+    EXPECT_EQ(worker.WaitForExit(60000), Filox::kWaitEnded);
+    EXPECT_LT(steady_clock::now() - start, kPatience);
+    releaser.join();
+    EXPECT_TRUE(worker.Ran());
+}
+
+// However late Run() returns, a wait without a limit returns only after it.
+TEST(FiloxTest, AWaitWithoutLimitLastsUntilRunReturns)
+{
+    GatedWorker worker;
+    worker.Start();
+    std::thread releaser([&worker] {
+        std::this_thread::sleep_for(milliseconds(1500));
+        worker.Release();
+    });
+    EXPECT_EQ(worker.WaitForExit(Filox::kNoTimeLimit), Filox::kWaitEnded);
+    EXPECT_EQ(worker.GetStatus(), Status::Finished) << "the wait returned before Run() did";
+    releaser.join();
+    EXPECT_TRUE(worker.Ran());
+}
+
+// What a worker shares with the test, so that the worker object may go while
+// its Run() still runs.
+struct Outside {
+    std::promise<void> begun;
+    std::promise<void> gate;
+    std::atomic<bool> passedGate{false};
+    std::promise<void> threadGone;
+};
+
+// Sets the promise when the thread that made it ends, after everything the
+// thread itself lets go of on its way out.
+struct SignalAtThreadExit {
+    std::shared_ptr<Outside> outside;
+    ~SignalAtThreadExit()
+    {
+        if (outside)
+            outside->threadGone.set_value();
+    }
+};
+
+// A worker whose Run() touches nothing of its object after it has begun.
+class OutlivedWorker : public Filox {
+public:
+    explicit OutlivedWorker(std::shared_ptr<Outside> outside) : outside_(std::move(outside)) {}
+
+private:
+    std::uint32_t Run() override
+    {
+        const std::shared_ptr<Outside> outside = outside_;
+        thread_local SignalAtThreadExit atExit;
+        atExit.outside = outside;
+        auto gate = outside->gate.get_future();
+        outside->begun.set_value();
+        // From here on the object may be gone.
+        if (gate.wait_for(kPatience) == std::future_status::ready)
+            outside->passedGate = true;
+        return 0;
+    }
+
+    std::shared_ptr<Outside> outside_;
+};
+
+TEST(FiloxTest, DestroyingARunningWorkerThrowsAndLeavesItsThreadToRunOn)
+{
+    const auto outside = std::make_shared<Outside>();
+    auto begun = outside->begun.get_future();
+    auto threadGone = outside->threadGone.get_future();
+    std::optional<ThreadError::Type> thrown;
+    try {
+        OutlivedWorker worker(outside);
+        worker.Start();
+        ASSERT_EQ(begun.wait_for(kPatience), std::future_status::ready);
+        EXPECT_EQ(worker.GetStatus(), Status::Running);
+    } catch (const ThreadError& error) {
+        thrown = error.GetErrorType();
+    }
+    EXPECT_EQ(thrown, ThreadError::DestroyBeforeExit);
+
+    // The gate opens only now: a destructor that had waited for the thread
+    // would have waited until Run() gave up.
+    outside->gate.set_value();
+    ASSERT_EQ(threadGone.wait_for(kPatience), std::future_status::ready);
+    EXPECT_TRUE(outside->passedGate) << "the destructor waited for Run() to end";
+}
+
+TEST(FiloxTest, AThreadThatCannotBeCreatedLeavesTheWorkerInvalidForGood)
+{
+#ifndef THREAD_CREATION_CAN_FAIL
+    GTEST_SKIP() << "thread creation cannot be made to fail in this build: the sanitizer "
+                    "stands in front of it";
+#else
+    const auto startError = [](GatedWorker& worker) -> std::optional<ThreadError::Type> {
+        try {
+            worker.Start();
+        } catch (const ThreadError& error) {
+            return error.GetErrorType();
+        }
+        return std::nullopt;
+    };
+    const auto failedStart = [&](GatedWorker& worker) {
+        worker.Release();
+        FailThreadCreation(true);
+        const auto first = startError(worker);
+        FailThreadCreation(false);
+        EXPECT_EQ(first, ThreadError::CreationFailure);
+        EXPECT_EQ(worker.GetStatus(), Status::Invalid);
+
+        // Now that threads can be made again, a second Start() is refused
+        // all the same and makes none.
+        EXPECT_EQ(startError(worker), ThreadError::CreationFailure) << "second Start()";
+        EXPECT_EQ(worker.GetStatus(), Status::Invalid);
+        EXPECT_EQ(worker.WaitForExit(Filox::kNoTimeLimit), Filox::kWaitNotRunning);
+    };
+    EXPECT_EQ(DestructionError(0, failedStart), ThreadError::DestroyBeforeExit);
+#endif
 }
 
 }  // namespace

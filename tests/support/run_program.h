@@ -12,6 +12,10 @@ enum class StandardOutput {
     File,     // a regular file: the program's output is fully buffered
     Pipe,     // a pipe, read while the program runs
     DevFull,  // a device on which every write fails for lack of space
+    // A pipe whose reader has gone: every write fails. On POSIX systems the
+    // program starts with SIGPIPE ignored, so that a write gives EPIPE
+    // rather than ending the program.
+    ClosedPipe,
 };
 
 struct Launch {

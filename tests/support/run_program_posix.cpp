@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -61,9 +62,14 @@ ProgramResult RunProgram(const Launch& launch)
         outFd = OpenOrThrow("/dev/full", O_WRONLY);
         break;
     case StandardOutput::Pipe:
+    case StandardOutput::ClosedPipe:
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make a pipe");
         outFd = pipeEnds[1];
+        if (launch.output == StandardOutput::ClosedPipe) {
+            ::close(pipeEnds[0]);
+            pipeEnds[0] = -1;
+        }
         break;
     }
     const std::string workDir = launch.workingDirectory.string();
@@ -72,6 +78,9 @@ ProgramResult RunProgram(const Launch& launch)
     if (pid < 0)
         throw std::runtime_error("cannot fork");
     if (pid == 0) {
+        // An ignored signal stays ignored across execve().
+        if (launch.output == StandardOutput::ClosedPipe)
+            ::signal(SIGPIPE, SIG_IGN);
         if (::chdir(workDir.c_str()) != 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
             ::_exit(125);
         ::execve(argv[0], argv.data(), envp.data());

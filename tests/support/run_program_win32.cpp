@@ -113,11 +113,14 @@ ProgramResult RunProgram(const Launch& launch)
     case StandardOutput::DevFull:
         *output.Out() = OpenInheritable(kFullDevice, GENERIC_WRITE, OPEN_EXISTING);
         break;
-    case StandardOutput::Pipe: {
+    case StandardOutput::Pipe:
+    case StandardOutput::ClosedPipe: {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         if (!CreatePipe(pipeRead.Out(), output.Out(), &inherit, 0))
             throw std::runtime_error("cannot make a pipe");
         SetHandleInformation(pipeRead.Get(), HANDLE_FLAG_INHERIT, 0);
+        if (launch.output == StandardOutput::ClosedPipe)
+            pipeRead.Close();
         break;
     }
     }
