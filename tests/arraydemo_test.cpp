@@ -160,8 +160,9 @@ TEST(GalmeeProgramTest, ItsWorkersCanRace)
     EXPECT_GT(explored.DamagedUpTo(racelab::Damage::SortedNotAscending, 1), 0u);
 }
 
-// The checker itself, on outputs that the race can produce.
-TEST(GalmeeProgramTest, CheckerAcceptsRacedOutputs)
+// The test's own checker, on outputs that the race can produce: these two
+// run no program.
+TEST(GalmeeCheckerTest, AcceptsRacedOutputs)
 {
     // Captured from real runs: a split line, and a "sorted" line printed
     // after the doublings.
@@ -194,7 +195,7 @@ const std::string kImpossibleValue =
     "Sortiertes Array:  8 23 67 123 233 345 465 654 765 1202\r\n"
     "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 346\r\n";
 
-TEST(GalmeeProgramTest, CheckerRejectsAValueNoDoublingMakes)
+TEST(GalmeeCheckerTest, RejectsAValueNoDoublingMakes)
 {
     EXPECT_NONFATAL_FAILURE(ExpectGalmeeOutput(kImpossibleValue), "not made of possible values");
 }
