@@ -20,9 +20,10 @@ namespace {
 
 void* ThreadFiber()
 {
+    // Only the explorer makes threads fibers, each once, here.
     thread_local void* self = nullptr;
     if (self == nullptr) {
-        self = IsThreadAFiber() ? GetCurrentFiber() : ConvertThreadToFiber(nullptr);
+        self = ConvertThreadToFiber(nullptr);
         if (self == nullptr)
             throw std::runtime_error("cannot make the thread a fiber");
     }
