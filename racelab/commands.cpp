@@ -345,11 +345,10 @@ int Execute(const RunCommand& command)
                 }
             }
         }
-        std::string text = VerdictText(verdict);
-        if (guarded && !verdict.locked) {
-            text = "FORBIDDEN: " + text;
+        std::string text = guarded && !verdict.locked ? "FORBIDDEN: " : "";
+        text += VerdictText(verdict);
+        if (guarded && !verdict.locked)
             status = 1;
-        }
         Say(RightAligned(Grouped(histogram[i].second), 7) + RightAligned(Percent(histogram[i].second, total), 8) +
             "  #" + LeftAligned(to_string(i + 1), 7) + text);
         cout << endl;

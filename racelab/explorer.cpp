@@ -70,6 +70,7 @@ public:
         if (options_.maxPreemptions == 0 && outcome_.couldPreemptMore)
             result.complete = false;
         std::vector<Schedule> children;
+        children.reserve(points.size());
         for (const std::uint32_t point : points)
             children.push_back({root.first, {point}});
         return children;

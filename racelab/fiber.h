@@ -17,7 +17,7 @@ class Fiber {
 public:
     using Entry = void (*)(void* argument);
 
-    explicit Fiber(std::size_t stackSize = 256 * 1024);
+    explicit Fiber(std::size_t stackSize = std::size_t{256} * 1024);
     Fiber(const Fiber&) = delete;
     Fiber& operator=(const Fiber&) = delete;
     ~Fiber();

@@ -78,7 +78,7 @@ std::string Cell(int index)
     return "[" + to_string(index) + "]";
 }
 
-std::string Quoted(std::string text)
+std::string Quoted(const std::string& text)
 {
     std::string shown;
     for (const char c : text) {
@@ -255,6 +255,7 @@ std::string Segments(const Outcome& traced)
 std::string ValuesText(const std::array<std::uint32_t, kArraySize>& values)
 {
     std::vector<std::string> parts;
+    parts.reserve(values.size());
     for (const std::uint32_t value : values)
         parts.push_back(to_string(value));
     return Joined(parts, " ");
