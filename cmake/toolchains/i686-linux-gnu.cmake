@@ -27,5 +27,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 
 # The kernel hands every 32-bit program, the ones the tests start included,
 # to qemu-i386 (registered by tools/setup-32bit.sh); the tests' own
-# executables are started through it by name.
+# executables are started through it by name. EMULATED_PROCESSOR tells the
+# tests that every program run is slow.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-i386)
+set(EMULATED_PROCESSOR ON)
