@@ -33,13 +33,14 @@ windows_suite() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain.cmake"
     cmake --build "$build"
 
-    local prefix="$PWD/$build/wineprefix"
-    prefixes+=("$prefix")
-    mkdir -p "$prefix"
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2> /dev/null || true
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -p
-    WINEPREFIX="$prefix" WINEARCH="$arch" timeout 600 "$@" wineboot -i < /dev/null
-    WINEPREFIX="$prefix" ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+    # The server that makes a prefix decides its kind from WINEARCH.
+    export WINEPREFIX="$PWD/$build/wineprefix" WINEARCH="$arch"
+    prefixes+=("$WINEPREFIX")
+    mkdir -p "$WINEPREFIX"
+    /usr/lib/wine/wineserver -k 2> /dev/null || true
+    /usr/lib/wine/wineserver -p
+    timeout 600 "$@" wineboot -i < /dev/null
+    ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 }
 
 windows_suite 64 mingw-w64-x86_64 win64 setarch "$(uname -m)" -R /usr/lib/wine/wine64
