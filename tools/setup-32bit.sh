@@ -77,7 +77,8 @@ backports_entry() {
     fi
 }
 
-if ! grep -rqsw -- "$backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if ! grep -rqsE --include='*.list' --include='*.sources' "^[^#]*[[:space:]]$backports([[:space:]]|\$)" \
+        /etc/apt/sources.list /etc/apt/sources.list.d/; then
     entry=$(backports_entry)
     if [ -z "$entry" ]; then
         echo "no Debian $codename entry in the apt sources to derive $backports from" >&2
