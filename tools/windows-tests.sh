@@ -24,7 +24,11 @@ trap stop_servers EXIT
 # stays up between the tests (or each test would wait seconds for one), and
 # the prefix is made once before any test runs, or the first tests may hang
 # while Wine sets it up. Failures under Wine often show as hangs: every run
-# has a time limit.
+# has a time limit. A test that runs out of time gets one more try: 32-bit
+# Wine under qemu hung once in four runs of the whole suite on a loaded
+# machine, in a test whose programs then ran some 2 000 times each without
+# a hang. A hang of our own code would still fail here when it comes back,
+# and in the Linux suites, which never retry.
 windows_suite() {
     local bits=$1 toolchain=$2 arch=$3
     shift 3
@@ -40,7 +44,7 @@ windows_suite() {
     /usr/lib/wine/wineserver -k 2> /dev/null || true
     /usr/lib/wine/wineserver -p
     timeout 600 "$@" wineboot -i < /dev/null
-    ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+    ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 --repeat after-timeout:2
 }
 
 windows_suite 64 mingw-w64-x86_64 win64 setarch "$(uname -m)" -R /usr/lib/wine/wine64
