@@ -8,8 +8,9 @@
 # Safe to run again: it installs only what is missing, adds the i386
 # architecture and the backports entry only once, registers qemu-i386 only
 # when it is not registered as wanted or has just been installed, and stops
-# before any install that would remove a package. Nothing it does touches
-# the 64-bit Wine.
+# before any install that would remove a package. 32-bit Wine brings about
+# 90 amd64 libraries up to the version of their new i386 twins; the 64-bit
+# Wine keeps working beside it.
 set -euo pipefail
 
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
