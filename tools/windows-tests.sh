@@ -25,7 +25,7 @@ trap stop_servers EXIT
 # the prefix is made once before any test runs, or the first tests may hang
 # while Wine sets it up. Failures under Wine often show as hangs: every run
 # has a time limit. A test that runs out of time gets one more try: 32-bit
-# Wine under qemu hung once in four runs of the whole suite on a loaded
+# Wine under qemu hung once in twelve runs of the whole suite on a loaded
 # machine, in a test whose programs then ran some 2 000 times each without
 # a hang. A hang of our own code would still fail here when it comes back,
 # and in the Linux suites, which never retry.
