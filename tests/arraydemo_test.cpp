@@ -20,7 +20,7 @@ using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::StandardOutput;
 
-#ifdef SANITIZED_BUILD
+#ifdef FEW_PROGRAM_RUNS
 constexpr int kRuns = 40;
 #else
 constexpr int kRuns = 250;

@@ -254,4 +254,16 @@ TEST(TextFileTest, ReadsOnWhenSignalsInterruptAWaitingRead)
 #endif
 }
 
+// Sizes that need more than 32 bits, which a 32-bit system's plain file
+// calls refuse. The file is a hole: no disk space, and it reads as zeros.
+TEST(TextFileTest, OpensFilesOfMoreThanFourGibibytes)
+{
+    const testing_support::TempDir dir;
+    const auto path = dir.Write("large", "");
+    std::filesystem::resize_file(path, (std::uintmax_t{1} << 32) + 1);
+    TextFile file(path.c_str(), 4);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.ReadBlock(), "\0\0\0\0"s);
+}
+
 }  // namespace
