@@ -20,11 +20,14 @@ constexpr const char* kUsage =
     "       racelab run mutu|galmee [N] [--pipe|--file] [--program PATH] [--explain]\n"
     "       racelab explain [FILE]\n";
 
-int UsageError(const std::string& problem)
+int UsageError(std::string_view problem, std::string_view what = {}, std::string_view after = {})
 {
     runtime::DescriptorSink standardError(2);
     runtime::ConsoleStream err(standardError);
-    err << "racelab: " << problem.c_str() << runtime::endl << kUsage;
+    std::string said(problem);
+    said += what;
+    said += after;
+    err << "racelab: " << said.c_str() << runtime::endl << kUsage;
     err.Flush();
     return 2;
 }
@@ -58,7 +61,7 @@ int main(int argc, char* argv[])
                     return UsageError("--preemptions takes a number from 0 to 3");
                 explore.maxPreemptions = k;
             } else {
-                return UsageError("explore does not take " + std::string(args[i]));
+                return UsageError("explore does not take ", args[i]);
             }
         }
         return racelab::Execute(explore);
@@ -78,8 +81,7 @@ int main(int argc, char* argv[])
             } else if (args[i] == "--explain") {
                 run.explainFirst = true;
             } else if (!ParseNumber(args[i], 1, 1000000, run.runs)) {
-                return UsageError("run does not take " + std::string(args[i]) +
-                                  " (N is a number from 1 to 1000000)");
+                return UsageError("run does not take ", args[i], " (N is a number from 1 to 1000000)");
             }
         }
         if (run.program.empty())
@@ -96,5 +98,5 @@ int main(int argc, char* argv[])
         return racelab::Execute(explain);
     }
 
-    return UsageError("unknown command " + std::string(command));
+    return UsageError("unknown command ", command);
 }
