@@ -49,6 +49,8 @@ for program in "$root"/bin/*; do
     page="$root/share/man/man1/$(basename "$program").1.gz"
     [ -f "$page" ] || fail "no manual page for $(basename "$program")"
     check_manual_page "$page"
+    zgrep -q "^\.TH .* \"$package $version\" " "$page" ||
+        fail "$page does not name version $version in its header"
 done
 for document in README.md LICENSE copyright changelog.gz; do
     [ -f "$root/share/doc/$package/$document" ] || fail "share/doc/$package/$document missing"
