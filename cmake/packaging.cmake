@@ -22,8 +22,7 @@ worker thread of its own. mutu runs two workers on one shared array under a
 lock; galmee runs the same workers without it, so that their outputs show
 the race.]])
 if(TARGET racelab)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION [[
-
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n" [[
 racelab runs those workers' own code under a deterministic scheduler through
 every schedule with few preemptions, and tells step by step how each kind of
 damage comes about.]])
