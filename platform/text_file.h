@@ -21,7 +21,7 @@ std::size_t ApplyTextMode(char* block, std::size_t size, bool& ended);
 // as empty; so does everything after a read error.
 class TextFile {
 public:
-    static constexpr std::size_t kDefaultBlockSize = 128 * 1024;
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{128} * 1024;
 
     explicit TextFile(const char* name, std::size_t blockSize = kDefaultBlockSize);
     TextFile(const TextFile&) = delete;

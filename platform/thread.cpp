@@ -73,7 +73,7 @@ Filox::Handle Filox::Start()
     return ++lastHandle;
 }
 
-void Filox::ThreadEntry(Filox* self, std::shared_ptr<ThreadState> state)
+void Filox::ThreadEntry(Filox* self, const std::shared_ptr<ThreadState>& state)
 {
     const std::uint32_t exitCode = self->Run();
     std::lock_guard lock(state->mutex);

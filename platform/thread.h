@@ -82,7 +82,7 @@ private:
     virtual std::uint32_t Run() = 0;
 
     struct ThreadState;
-    static void ThreadEntry(Filox* self, std::shared_ptr<ThreadState> state);
+    static void ThreadEntry(Filox* self, const std::shared_ptr<ThreadState>& state);
     void RefreshStatus();
 
     Status status_ = Status::Created;

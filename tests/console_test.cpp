@@ -147,7 +147,7 @@ TEST(ConsoleStreamTest, KeepsEachInsertionWholeWhenTwoThreadsWrite)
     }
 
     const std::string all = sink.All();
-    ASSERT_EQ(all.size(), 2 * kInsertions * a.size());
+    ASSERT_EQ(all.size(), 2 * std::size_t{kInsertions} * a.size());
     for (std::size_t at = 0; at < all.size(); at += a.size()) {
         const std::string piece = all.substr(at, a.size());
         ASSERT_TRUE(piece == a || piece == b) << "split insertion at byte " << at << ": " << piece;

@@ -37,6 +37,7 @@ ProgramResult RunProgram(const Launch& launch)
     std::vector<std::string> argStrings{launch.program.string()};
     argStrings.insert(argStrings.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argStrings.size() + 1);
     for (auto& arg : argStrings)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -47,6 +48,7 @@ ProgramResult RunProgram(const Launch& launch)
     envStrings.insert(envStrings.end(), launch.extraEnvironment.begin(),
                       launch.extraEnvironment.end());
     std::vector<char*> envp;
+    envp.reserve(envStrings.size() + 1);
     for (auto& entry : envStrings)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
