@@ -17,8 +17,8 @@ inline constexpr std::size_t kArraySize = 10;
 using SharedArray = std::array<std::atomic<std::uint32_t>, kArraySize>;
 
 // The values the array holds when the program starts.
-inline constexpr std::array<std::uint32_t, kArraySize> kInitialValues{
-    345, 765, 23, 123, 465, 67, 8, 1202, 233, 654};
+inline constexpr std::array<std::uint32_t, kArraySize> kInitialValues{345, 765, 23,   123, 465,
+                                                                      67,  8,   1202, 233, 654};
 
 // kInitialValues when the program starts.
 extern SharedArray _iSortedArray;

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
-#include <cstdlib>
 #include <share.h>
 #include <sys/stat.h>
 #include <winerror.h>

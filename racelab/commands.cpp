@@ -66,7 +66,9 @@ std::string Seconds(double seconds)
 std::string Percent(std::uint64_t part, std::uint64_t whole)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  whole == 0 ? 0.0
+                             : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
     return text;
 }
 
@@ -112,8 +114,10 @@ int Execute(const ExploreCommand& command)
     const double seconds = SecondsSince(start);
     const int deepest = static_cast<int>(explored.schedules.size()) - 1;
 
-    Say(command.guarded ? "mutu's workers, with the lock: " : "galmee's workers, without the lock: ");
-    Say("every schedule with at most " + to_string(options.maxPreemptions) + " preemptions, both start orders" +
+    Say(command.guarded ? "mutu's workers, with the lock: "
+                        : "galmee's workers, without the lock: ");
+    Say("every schedule with at most " + to_string(options.maxPreemptions) +
+        " preemptions, both start orders" +
         (explored.complete ? ", which is every schedule there is." : "."));
     cout << endl
          << "(A step is one element read, one element write or one insertion into the stream; "
@@ -150,34 +154,39 @@ int Execute(const ExploreCommand& command)
 
     int status = 0;
     if (explored.invariantBroken == 0) {
-        Say("  In every schedule every element written and every value printed was an initial value "
+        Say("  In every schedule every element written and every value printed was an initial "
+            "value "
             "doubled 0 to 100 times, modulo 2^32.");
         cout << endl;
     } else {
         Say("  BROKEN: in " + Grouped(explored.invariantBroken) +
             " schedules a value was written that is no initial value doubled 0 to 100 times; the "
-            "simplest: " + Describe(*explored.simplestBroken) + ".");
+            "simplest: " +
+            Describe(*explored.simplestBroken) + ".");
         cout << endl;
         status = 1;
     }
 
     if (command.guarded) {
         const LockCheck check = CheckLock(explored);
-        Say("  The lock allows " + Grouped(LockedOutputs().size()) + " distinct outputs; the search reached " +
-            Grouped(check.reached) + " of them and " + Grouped(check.outside) + " other" +
-            (check.outside == 1 ? "" : "s") + ".");
+        Say("  The lock allows " + Grouped(LockedOutputs().size()) +
+            " distinct outputs; the search reached " + Grouped(check.reached) + " of them and " +
+            Grouped(check.outside) + " other" + (check.outside == 1 ? "" : "s") + ".");
         cout << endl;
         if (!check.holds) {
             Say(check.outside > 0 || damaged
                     ? "  FORBIDDEN: the lock does not keep the two blocks apart."
-                    : "  MISSING: the whole space was searched, and some outputs that the lock allows are never printed.");
+                    : "  MISSING: the whole space was searched, and some outputs that the lock "
+                      "allows are never printed.");
             cout << endl;
             status = 1;
         } else if (!explored.complete) {
-            Say("  The bound left schedules unvisited, so not every allowed output need be reached.");
+            Say("  The bound left schedules unvisited, so not every allowed output need be "
+                "reached.");
             cout << endl;
         } else {
-            Say("  The whole space was searched: exactly the outputs that the lock allows can be printed.");
+            Say("  The whole space was searched: exactly the outputs that the lock allows can be "
+                "printed.");
             cout << endl;
         }
     }
@@ -187,7 +196,9 @@ int Execute(const ExploreCommand& command)
     cout << endl;
 
     if (damaged) {
-        cout << endl << "The simplest schedule (fewest preemptions, then earliest) that shows each kind:" << endl;
+        cout << endl
+             << "The simplest schedule (fewest preemptions, then earliest) that shows each kind:"
+             << endl;
         std::vector<std::pair<Schedule, std::string>> told;
         for (int kind = 0; kind < kDamageKinds; ++kind) {
             const auto& schedule = explored.simplest[static_cast<std::size_t>(kind)];
@@ -252,8 +263,8 @@ void DrawProgress(runtime::ConsoleStream& err, std::size_t done, std::size_t tot
 {
     constexpr std::size_t kWidth = 40;
     const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
-    const std::string bar = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-        to_string(done) + "/" + to_string(total);
+    const std::string bar = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') +
+        "] " + to_string(done) + "/" + to_string(total);
     err << bar.c_str();
 }
 
@@ -262,12 +273,14 @@ void DrawProgress(runtime::ConsoleStream& err, std::size_t done, std::size_t tot
 int Execute(const RunCommand& command)
 {
     const bool guarded = command.program == "mutu";
-    const std::string path = command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
+    const std::string path =
+        command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
     runtime::DescriptorSink standardError(2);
     runtime::ConsoleStream err(standardError);
     if (capture == Capture::Terminal && !TerminalAvailable()) {
-        err << "racelab: no pseudo-terminal on this system; the runs go through a pipe" << runtime::endl;
+        err << "racelab: no pseudo-terminal on this system; the runs go through a pipe"
+            << runtime::endl;
         capture = Capture::Pipe;
     }
 
@@ -332,7 +345,8 @@ int Execute(const RunCommand& command)
             racy.push_back(i);
             // What a schedule that prints this shows, for the most frequent.
             if (racy.size() <= 10 && verdict.wellFormed && !guarded) {
-                const SearchResult found = FindSchedule(UnguardedBodies(), histogram[i].first, quickSearch);
+                const SearchResult found =
+                    FindSchedule(UnguardedBodies(), histogram[i].first, quickSearch);
                 if (found.schedule) {
                     Execution execution(UnguardedBodies());
                     Outcome outcome;
@@ -349,8 +363,9 @@ int Execute(const RunCommand& command)
         text += VerdictText(verdict);
         if (guarded && !verdict.locked)
             status = 1;
-        Say(RightAligned(Grouped(histogram[i].second), 7) + RightAligned(Percent(histogram[i].second, total), 8) +
-            "  #" + LeftAligned(to_string(i + 1), 7) + text);
+        Say(RightAligned(Grouped(histogram[i].second), 7) +
+            RightAligned(Percent(histogram[i].second, total), 8) + "  #" +
+            LeftAligned(to_string(i + 1), 7) + text);
         cout << endl;
         verdicts.push_back(verdict);
     }
@@ -381,7 +396,8 @@ int Execute(const RunCommand& command)
         if (command.explainFirst) {
             Say("How #" + to_string(racy.front() + 1) + " comes about:");
             cout << endl;
-            const SearchResult found = FindSchedule(UnguardedBodies(), histogram[racy.front()].first, {});
+            const SearchResult found =
+                FindSchedule(UnguardedBodies(), histogram[racy.front()].first, {});
             if (found.schedule) {
                 Outcome traced;
                 Say(Told(UnguardedBodies(), *found.schedule, traced));
@@ -431,19 +447,23 @@ int Execute(const ExplainCommand& command)
     if (!found.schedule) {
         if (found.exhausted)
             Say("No schedule of galmee's workers prints this text: every schedule that could was "
-                "ruled out (" + searched + ").");
+                "ruled out (" +
+                searched + ").");
         else
             Say("Not found within the search's bound: no schedule with at most " +
-                to_string(found.preemptionsSearched) + " preemptions prints this text, and schedules "
-                "with more were not all tried (" + searched + ").");
+                to_string(found.preemptionsSearched) +
+                " preemptions prints this text, and schedules "
+                "with more were not all tried (" +
+                searched + ").");
         cout << endl;
         cout.Flush();
         return 1;
     }
 
     const std::size_t k = found.schedule->preemptions.size();
-    Say("This text is printed by a schedule with " + to_string(k) + " preemption" + (k == 1 ? "" : "s") +
-        (k == 0 ? "" : "; none with fewer prints it") + " (" + searched + ").");
+    Say("This text is printed by a schedule with " + to_string(k) + " preemption" +
+        (k == 1 ? "" : "s") + (k == 0 ? "" : "; none with fewer prints it") + " (" + searched +
+        ").");
     cout << endl;
     Verdict verdict = JudgeText(text);
     Say(verdict.locked ? "mutu can print it too: it is one of the outputs that the lock allows."

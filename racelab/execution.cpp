@@ -228,7 +228,8 @@ void Execution::BeforeStep()
         SwitchAway();  // poised at its first step; the run proper starts next
 
     const auto& preemptions = s.schedule->preemptions;
-    if (s.nextPreemption < preemptions.size() && s.outcome->steps == preemptions[s.nextPreemption]) {
+    if (s.nextPreemption < preemptions.size() &&
+        s.outcome->steps == preemptions[s.nextPreemption]) {
         ++s.nextPreemption;
         s.lastPreemption = s.outcome->steps;
         s.running = Other(s.running);
@@ -285,7 +286,8 @@ std::uint32_t Execution::Read(int index)
         s.lastSorted = value;
     }
     if (s.options->trace)
-        s.outcome->events.push_back({worker.id, Event::Read, static_cast<std::uint8_t>(index), value});
+        s.outcome->events.push_back(
+            {worker.id, Event::Read, static_cast<std::uint8_t>(index), value});
     return value;
 }
 
@@ -300,8 +302,8 @@ void Execution::Write(int index, std::uint32_t value)
     if (worker.id == Worker::Multiply) {
         const Instance parent = s.instances[static_cast<std::size_t>(worker.reads[1])];
         instance = static_cast<std::int16_t>(s.instances.size());
-        s.instances.push_back({parent.origin, static_cast<std::uint8_t>(parent.doublings + 1),
-                               worker.reads[1]});
+        s.instances.push_back(
+            {parent.origin, static_cast<std::uint8_t>(parent.doublings + 1), worker.reads[1]});
         ++s.multiplyWrites;
     } else if (worker.writesSinceRead++ > 0) {
         instance = worker.reads[0];
@@ -496,7 +498,8 @@ TracedStream& TracedStream::operator<<(std::uint32_t value)
     return *this;
 }
 
-TracedStream& TracedStream::operator<<(runtime::ConsoleStream& (*manipulator)(runtime::ConsoleStream&))
+TracedStream&
+TracedStream::operator<<(runtime::ConsoleStream& (*manipulator)(runtime::ConsoleStream&))
 {
     if (manipulator != &runtime::endl) {
         std::fputs("racelab: a manipulator other than endl\n", stderr);

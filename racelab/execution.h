@@ -143,10 +143,10 @@ struct Event {
     enum Kind : std::uint8_t { Read, Write, Insert };
     Worker worker;
     Kind kind;
-    std::uint8_t index = 0;      // Read, Write: the element
-    std::uint32_t value = 0;     // Read: the value read; Write: the value written
-    std::uint32_t previous = 0;  // Write: the value overwritten
-    std::uint32_t textBegin = 0; // Insert: where its text stands in the output
+    std::uint8_t index = 0;       // Read, Write: the element
+    std::uint32_t value = 0;      // Read: the value read; Write: the value written
+    std::uint32_t previous = 0;   // Write: the value overwritten
+    std::uint32_t textBegin = 0;  // Insert: where its text stands in the output
     std::uint32_t textEnd = 0;
 };
 

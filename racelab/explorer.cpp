@@ -76,7 +76,8 @@ public:
         return children;
     }
 
-    void MergeInto(Explored& total, std::unordered_map<TextHash, std::uint8_t, TextHashHasher>& seen)
+    void MergeInto(Explored& total,
+                   std::unordered_map<TextHash, std::uint8_t, TextHashHasher>& seen)
     {
         for (std::size_t k = 0; k < result.schedules.size(); ++k) {
             Grow(total.schedules, k);
@@ -89,7 +90,8 @@ public:
                 Grow(into, k);
                 into[k] += from[k];
             }
-            Keep(total.simplest[static_cast<std::size_t>(kind)], result.simplest[static_cast<std::size_t>(kind)]);
+            Keep(total.simplest[static_cast<std::size_t>(kind)],
+                 result.simplest[static_cast<std::size_t>(kind)]);
         }
         total.invariantBroken += result.invariantBroken;
         Keep(total.simplestBroken, result.simplestBroken);

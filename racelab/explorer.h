@@ -21,13 +21,12 @@ struct ExploreOptions {
     int maxPreemptions = 2;
     unsigned threads = 1;
     bool keepOutputs = false;  // keep each distinct text, for small spaces
-
 };
 
 struct Explored {
     // Indexed by the number of preemptions k, 0 to the most seen.
-    std::vector<std::uint64_t> schedules;  // with exactly k
-    std::vector<std::uint64_t> newOutputs; // distinct outputs that need k
+    std::vector<std::uint64_t> schedules;                          // with exactly k
+    std::vector<std::uint64_t> newOutputs;                         // distinct outputs that need k
     std::array<std::vector<std::uint64_t>, kDamageKinds> damaged;  // [kind][k]
     // The simplest schedule (Simpler()) that shows each kind.
     std::array<std::optional<Schedule>, kDamageKinds> simplest;

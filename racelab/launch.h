@@ -18,7 +18,9 @@ enum class Capture {
 // "a terminal", "a pipe", "a file".
 inline const char* CaptureName(Capture capture)
 {
-    return capture == Capture::Terminal ? "a terminal" : capture == Capture::Pipe ? "a pipe" : "a file";
+    return capture == Capture::Terminal ? "a terminal"
+        : capture == Capture::Pipe      ? "a pipe"
+                                        : "a file";
 }
 
 struct Captured {

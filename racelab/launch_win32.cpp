@@ -6,10 +6,10 @@
 
 #include <io.h>
 #include <mutex>
+#include <psapi.h>
 #include <stdexcept>
 #include <vector>
 #include <windows.h>
-#include <psapi.h>
 
 namespace racelab {
 
@@ -61,8 +61,9 @@ Captured RunCaptured(const std::string& program, Capture capture)
     static std::mutex starting;
     std::unique_lock lock(starting);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    Handle nothing(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle nothing(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     Handle reader;
     Handle writer;
     if (capture == Capture::Pipe) {
@@ -72,10 +73,11 @@ Captured RunCaptured(const std::string& program, Capture capture)
     } else {
         char directory[MAX_PATH];
         char path[MAX_PATH];
-        if (GetTempPathA(MAX_PATH, directory) == 0 || GetTempFileNameA(directory, "rl", 0, path) == 0)
+        if (GetTempPathA(MAX_PATH, directory) == 0 ||
+            GetTempFileNameA(directory, "rl", 0, path) == 0)
             throw std::runtime_error("cannot make a temporary file");
-        *writer.Out() = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inherit, CREATE_ALWAYS,
+        *writer.Out() = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (writer.Get() == INVALID_HANDLE_VALUE)
             throw std::runtime_error("cannot make a temporary file");

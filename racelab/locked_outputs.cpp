@@ -12,11 +12,11 @@ using Values = std::array<std::uint32_t, 10>;
 
 const Values kInitial{345, 765, 23, 123, 465, 67, 8, 1202, 233, 654};
 const Values kSortedInitial{8, 23, 67, 123, 233, 345, 465, 654, 765, 1202};
-const Values kDoubledAfterSort{32768, 94208, 137216, 15744, 14912,
-                               706560, 1904640, 83712, 391680, 9846784};
-const Values kDoubledFirst{1413120, 3133440, 47104, 15744, 29760,
-                           137216, 32768, 153856, 119296, 5357568};
-const Values kSortedDoubled{15744, 29760, 32768, 47104, 119296,
+const Values kDoubledAfterSort{32768,  94208,   137216, 15744,  14912,
+                               706560, 1904640, 83712,  391680, 9846784};
+const Values kDoubledFirst{1413120, 3133440, 47104,  15744,  29760,
+                           137216,  32768,   153856, 119296, 5357568};
+const Values kSortedDoubled{15744,  29760,  32768,   47104,   119296,
                             137216, 153856, 1413120, 3133440, 5357568};
 
 const char* const kLineEnd = "\r\n";
@@ -47,13 +47,16 @@ std::string Join(const std::vector<std::vector<std::string>>& parts)
 
 std::string SortFirstOutput()
 {
-    return Join({Line("Unsortiertes Array: ", kInitial), Line("Sortiertes Array: ", kSortedInitial),
-                 {kStarted, kLineEnd}, Line("Array (Multiply): ", kDoubledAfterSort)});
+    return Join({Line("Unsortiertes Array: ", kInitial),
+                 Line("Sortiertes Array: ", kSortedInitial),
+                 {kStarted, kLineEnd},
+                 Line("Array (Multiply): ", kDoubledAfterSort)});
 }
 
 std::string MultiplyFirstOutput()
 {
-    return Join({{kStarted, kLineEnd}, Line("Array (Multiply): ", kDoubledFirst),
+    return Join({{kStarted, kLineEnd},
+                 Line("Array (Multiply): ", kDoubledFirst),
                  Line("Unsortiertes Array: ", kDoubledFirst),
                  Line("Sortiertes Array: ", kSortedDoubled)});
 }
@@ -70,8 +73,10 @@ const std::set<std::string>& LockedOutputs()
         for (std::size_t started = 0; started <= n; ++started) {
             for (std::size_t lineEnd = started; lineEnd <= n; ++lineEnd) {
                 std::vector<std::string> insertions = sortBlock;
-                insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(lineEnd), kLineEnd);
-                insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(started), kStarted);
+                insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                                  kLineEnd);
+                insertions.insert(insertions.begin() + static_cast<std::ptrdiff_t>(started),
+                                  kStarted);
                 all.insert(Join({insertions, multiplyBlock}));
             }
         }

@@ -35,7 +35,8 @@ int UsageError(std::string_view problem, std::string_view what = {}, std::string
 // A whole number from min to max, or nothing.
 bool ParseNumber(std::string_view text, int min, int max, int& number)
 {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
     number = std::atoi(std::string(text).c_str());
     return number >= min && number <= max;
@@ -81,7 +82,8 @@ int main(int argc, char* argv[])
             } else if (args[i] == "--explain") {
                 run.explainFirst = true;
             } else if (!ParseNumber(args[i], 1, 1000000, run.runs)) {
-                return UsageError("run does not take ", args[i], " (N is a number from 1 to 1000000)");
+                return UsageError("run does not take ", args[i],
+                                  " (N is a number from 1 to 1000000)");
             }
         }
         if (run.program.empty())

@@ -17,7 +17,7 @@ using std::to_string;
 struct Action {
     enum Kind { PrintLine, SortPass, Doubling } kind;
     Worker worker;
-    int number;  // the pass's position, or the doubling's count from 1
+    int number;                      // the pass's position, or the doubling's count from 1
     std::vector<std::size_t> steps;  // indices into the trace
 };
 
@@ -44,8 +44,8 @@ std::vector<Action> FindActions(const Outcome& traced)
         auto& current = open[w];
         if (!current) {
             Action::Kind kind = event.kind == Event::Insert ? Action::PrintLine
-                : event.worker == Worker::Sort             ? Action::SortPass
-                                                           : Action::Doubling;
+                : event.worker == Worker::Sort              ? Action::SortPass
+                                                            : Action::Doubling;
             const int number = kind == Action::PrintLine ? 0 : counts[w]++;
             actions.push_back({kind, event.worker, number, {}});
             current = actions.size() - 1;
@@ -139,8 +139,8 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
         const Event& read = events[action.steps.front()];
         if (begins && ends) {
             const Event& write = events[action.steps.back()];
-            std::string said = "doubles " + Cell(read.index) + ": " + to_string(read.value) + " -> " +
-                to_string(write.value);
+            std::string said = "doubles " + Cell(read.index) + ": " + to_string(read.value) +
+                " -> " + to_string(write.value);
             if (write.previous != read.value)
                 said += ", over " + to_string(write.previous) + ", which stood there by then";
             return said;
@@ -158,7 +158,8 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
     }
 
     // A sort pass: comparisons, then two reads and two writes for the swap.
-    const std::size_t swapStart = action.steps.size() >= 4 ? action.steps.size() - 4 : action.steps.size();
+    const std::size_t swapStart =
+        action.steps.size() >= 4 ? action.steps.size() - 4 : action.steps.size();
     std::vector<std::string> said;
     std::size_t comparisonReads = 0;
     for (std::size_t at = 0; at < action.steps.size(); ++at) {
@@ -188,14 +189,14 @@ std::string Summary(const std::vector<const Action*>& run, const Outcome& traced
     const Action& first = *run.front();
     const Action& last = *run.back();
     if (first.kind == Action::Doubling) {
-        std::string text = run.size() == 1 ? "doubling " + to_string(first.number + 1)
-                                           : "doublings " + to_string(first.number + 1) + " to " +
-                to_string(last.number + 1);
+        std::string text = run.size() == 1
+            ? "doubling " + to_string(first.number + 1)
+            : "doublings " + to_string(first.number + 1) + " to " + to_string(last.number + 1);
         return "doubles elements (" + text + ")";
     }
-    std::string text = run.size() == 1 ? "sorts position " + to_string(first.number)
-                                       : "sorts positions " + to_string(first.number) + " to " +
-            to_string(last.number);
+    std::string text = run.size() == 1
+        ? "sorts position " + to_string(first.number)
+        : "sorts positions " + to_string(first.number) + " to " + to_string(last.number);
     std::vector<std::string> swaps;
     for (const Action* action : run) {
         const Event& a = traced.events[action->steps[action->steps.size() - 2]];
@@ -286,8 +287,8 @@ std::string Why(const Outcome& traced, Damage damage)
             if (write.previous == read.value || lostOrigin < 0 ||
                 present[static_cast<std::size_t>(lostOrigin)])
                 continue;
-            std::string text = "multiply reads " + Cell(read.index) + " = " + to_string(read.value) +
-                " (" + StepName(action.steps.front()) + "); ";
+            std::string text = "multiply reads " + Cell(read.index) + " = " +
+                to_string(read.value) + " (" + StepName(action.steps.front()) + "); ";
             for (std::size_t i = action.steps.back(); i-- > action.steps.front();) {
                 if (events[i].kind == Event::Write && events[i].index == read.index) {
                     text += "the sort goes on and leaves " + to_string(events[i].value) + " at " +
@@ -310,8 +311,9 @@ std::string Why(const Outcome& traced, Damage damage)
             // The swap: reads of [i] and [m], then writes to [i] and [m].
             for (const std::size_t readAt : {pass.steps[n - 4], pass.steps[n - 3]}) {
                 const Event& read = events[readAt];
-                const std::size_t overwriteAt =
-                    events[pass.steps[n - 2]].index == read.index ? pass.steps[n - 2] : pass.steps[n - 1];
+                const std::size_t overwriteAt = events[pass.steps[n - 2]].index == read.index
+                    ? pass.steps[n - 2]
+                    : pass.steps[n - 1];
                 std::vector<std::size_t> doublings;
                 for (std::size_t i = readAt + 1; i < overwriteAt; ++i) {
                     if (events[i].worker == Worker::Multiply && events[i].kind == Event::Write &&
@@ -324,14 +326,15 @@ std::string Why(const Outcome& traced, Damage damage)
                 const Event& overwrite = events[overwriteAt];
                 return "the sort reads " + Cell(read.index) + " = " + to_string(read.value) +
                     " to swap it (" + StepName(readAt) + "); multiply then doubles " +
-                    Cell(read.index) + (doublings.size() == 1 ? " once" : " " + to_string(doublings.size()) + " times") +
+                    Cell(read.index) +
+                    (doublings.size() == 1 ? " once"
+                                           : " " + to_string(doublings.size()) + " times") +
                     ", up to " + to_string(last.value) + " (" + StepName(doublings.front()) +
                     (doublings.size() == 1 ? "" : " to " + StepName(doublings.back())) +
                     "); the sort writes " + to_string(overwrite.value) + " over " +
                     to_string(overwrite.previous) + " (" + StepName(overwriteAt) +
-                    ") and puts the " + to_string(read.value) +
-                    " it read before elsewhere: " + (doublings.size() == 1 ? "the doubling is" : "those doublings are") +
-                    " lost.";
+                    ") and puts the " + to_string(read.value) + " it read before elsewhere: " +
+                    (doublings.size() == 1 ? "the doubling is" : "those doublings are") + " lost.";
             }
         }
         return "a doubling was overwritten with the value before it.";
@@ -356,11 +359,16 @@ std::string Why(const Outcome& traced, Damage damage)
                 const auto readAt = static_cast<std::size_t>(read - events.data());
                 std::size_t doublings = 0;
                 for (std::size_t at = 0; at < readAt; ++at)
-                    doublings += events[at].worker == Worker::Multiply && events[at].kind == Event::Write ? 1 : 0;
+                    doublings +=
+                        events[at].worker == Worker::Multiply && events[at].kind == Event::Write
+                        ? 1
+                        : 0;
                 return "the sort prints " + to_string(read->value) + " for " + Cell(read->index) +
-                    " (" + StepName(readAt) + "), which held " + to_string(kInitialValues[read->index]) +
-                    " at the start: by then multiply had made " + to_string(doublings) + " of its " +
-                    to_string(kDoublings) + " doublings, and the sort had begun the line at " +
+                    " (" + StepName(readAt) + "), which held " +
+                    to_string(kInitialValues[read->index]) +
+                    " at the start: by then multiply had made " + to_string(doublings) +
+                    " of its " + to_string(kDoublings) +
+                    " doublings, and the sort had begun the line at " +
                     StepName(line->steps.front()) + ".";
             }
             return {};
@@ -372,9 +380,9 @@ std::string Why(const Outcome& traced, Damage damage)
                 Cell(reads[i - 1]->index) + " before " + to_string(reads[i]->value) + " for " +
                 Cell(reads[i]->index);
             // The doublings of the two elements while the sort was at work.
-            const auto firstPass = std::find_if(actions.begin(), actions.end(), [](const Action& a) {
-                return a.kind == Action::SortPass;
-            });
+            const auto firstPass =
+                std::find_if(actions.begin(), actions.end(),
+                             [](const Action& a) { return a.kind == Action::SortPass; });
             const std::size_t sortStart =
                 firstPass == actions.end() ? line->steps.front() : firstPass->steps.front();
             std::vector<std::string> changes;
@@ -391,11 +399,12 @@ std::string Why(const Outcome& traced, Damage damage)
                                   (doublings.size() == 1 ? "" : "s") + ", " +
                                   to_string(events[doublings.front()].previous) + " -> " +
                                   to_string(events[doublings.back()].value) + " (" +
-                                  StepName(doublings.front()) + " to " + StepName(doublings.back()) + ")");
+                                  StepName(doublings.front()) + " to " +
+                                  StepName(doublings.back()) + ")");
             }
             if (!changes.empty())
-                text += ": while the sort was at work, multiply doubled " + Joined(changes, " and ") +
-                    ", so what the sort compared is not what it printed";
+                text += ": while the sort was at work, multiply doubled " +
+                    Joined(changes, " and ") + ", so what the sort compared is not what it printed";
             return text + ".";
         }
         return {};
@@ -422,7 +431,8 @@ std::string Why(const Outcome& traced, Damage damage)
                 if (overlaps(line, other))
                     return "the sort's " + Quoted(Text(traced, events[line.steps.front()])) +
                         " line (" + StepName(line.steps.front()) + " to " +
-                        StepName(line.steps.back()) + ") and multiply's \"Array (Multiply): \" line (" +
+                        StepName(line.steps.back()) +
+                        ") and multiply's \"Array (Multiply): \" line (" +
                         StepName(other.steps.front()) + " to " + StepName(other.steps.back()) +
                         ") are printed at the same time, and their text mixes.";
             }

@@ -28,8 +28,8 @@ bool IsValue(const std::string& digits)
 std::optional<std::string> Unprintable(const std::string& text)
 {
     std::string rest = text;
-    for (const std::string prefix :
-         {"Unsortiertes Array: ", "Sortiertes Array: ", "Array (Multiply): ", "MultiplyThread gestartet: "}) {
+    for (const std::string prefix : {"Unsortiertes Array: ", "Sortiertes Array: ",
+                                     "Array (Multiply): ", "MultiplyThread gestartet: "}) {
         if (Count(rest, prefix) != 1)
             return "it does not hold \"" + prefix + "\" exactly once";
         rest.erase(rest.find(prefix), prefix.size());
@@ -54,7 +54,8 @@ std::optional<std::string> Unprintable(const std::string& text)
         for (std::size_t cut = 1; cut < run.size() && !made; ++cut)
             made = IsValue(run.substr(0, cut)) && IsValue(run.substr(cut));
         if (!made)
-            return run + " is neither a value that doublings of the initial values make nor two of them";
+            return run +
+                " is neither a value that doublings of the initial values make nor two of them";
         at = values.find_first_not_of(' ', end);
     }
     return std::nullopt;

@@ -36,7 +36,8 @@ struct SearchResult {
 // Nothing when the form allows it.
 std::optional<std::string> Unprintable(const std::string& text);
 
-SearchResult FindSchedule(const Bodies& bodies, const std::string& text, const SearchLimits& limits);
+SearchResult FindSchedule(const Bodies& bodies, const std::string& text,
+                          const SearchLimits& limits);
 
 // Texts saved with plain line feeds (a terminal copy, an editor) get the
 // carriage returns the programs write back.

@@ -57,7 +57,10 @@ inline TextHash HashText(std::string_view text)
 }
 
 struct TextHashHasher {
-    std::size_t operator()(const TextHash& hash) const { return static_cast<std::size_t>(hash.low); }
+    std::size_t operator()(const TextHash& hash) const
+    {
+        return static_cast<std::size_t>(hash.low);
+    }
 };
 
 }  // namespace racelab

@@ -61,7 +61,8 @@ std::optional<Values> WholeLine(const std::string& line, const std::string& pref
             return std::nullopt;
         ++at;
         const std::size_t end = line.find(' ', at);
-        const std::string digits = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string digits =
+            line.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (digits.empty() || digits.size() > 10 ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
@@ -76,7 +77,8 @@ std::optional<Values> WholeLine(const std::string& line, const std::string& pref
     return values;
 }
 
-std::optional<Values> FindWholeLine(const std::vector<std::string>& lines, const std::string& prefix)
+std::optional<Values> FindWholeLine(const std::vector<std::string>& lines,
+                                    const std::string& prefix)
 {
     for (const std::string& line : lines)
         if (auto values = WholeLine(line, prefix))
@@ -121,9 +123,9 @@ Verdict JudgeText(const std::string& output)
 
     // The order in which the four lines begin.
     std::array<std::pair<std::size_t, char>, 4> begins{{{output.find(kUnsorted), 'U'},
-                                                         {output.find(kSorted), 'S'},
-                                                         {output.find(kMultiplied), 'M'},
-                                                         {output.find(kStarted), 'G'}}};
+                                                        {output.find(kSorted), 'S'},
+                                                        {output.find(kMultiplied), 'M'},
+                                                        {output.find(kStarted), 'G'}}};
     std::sort(begins.begin(), begins.end());
     std::string order;
     for (const auto& begin : begins)
@@ -140,8 +142,8 @@ Verdict JudgeText(const std::string& output)
     // multiply worker none before its only one, and the sort none between
     // its two): fewer than ten there, and the second began inside the first.
     std::array<std::pair<std::size_t, bool>, 3> arrayBegins{{{output.find(kUnsorted), true},
-                                                              {output.find(kSorted), true},
-                                                              {output.find(kMultiplied), false}}};
+                                                             {output.find(kSorted), true},
+                                                             {output.find(kMultiplied), false}}};
     std::sort(arrayBegins.begin(), arrayBegins.end());
     for (std::size_t i = 0; i + 1 < arrayBegins.size(); ++i) {
         if (arrayBegins[i].second == arrayBegins[i + 1].second)
@@ -206,7 +208,8 @@ std::string MarkedLines(const std::string& output)
         else if (const auto unsorted = WholeLine(line, kUnsorted);
                  unsorted && *unsorted != kInitialValues && *unsorted != MultiplyFirstValues())
             mark = "doubled values, doublings under way";
-        else if (const auto multiplied = WholeLine(line, kMultiplied); multiplied && Twice(*multiplied))
+        else if (const auto multiplied = WholeLine(line, kMultiplied);
+                 multiplied && Twice(*multiplied))
             mark = "a value twice";
         text += "    " + line + (mark.empty() ? "" : "    <- " + mark) + "\n";
     }

@@ -14,10 +14,10 @@
 namespace racelab {
 
 struct Verdict {
-    bool locked = false;    // one of the outputs the lock allows
-    bool wellFormed = true; // each line's text once, four line ends
+    bool locked = false;     // one of the outputs the lock allows
+    bool wellFormed = true;  // each line's text once, four line ends
     DamageSet certain;
-    DamageSet possible;     // not certain, but shown by a schedule or hinted
+    DamageSet possible;  // not certain, but shown by a schedule or hinted
 };
 
 Verdict JudgeText(const std::string& output);

@@ -136,9 +136,8 @@ TEST(MutuProgramTest, PrintsOnlyWhatTheCriticalSectionAllows)
 {
     const std::set<std::string>& allowed = racelab::LockedOutputs();
     ASSERT_TRUE(allowed.count(racelab::SortFirstOutput()));
-    RunManyTimes(MUTU_PROGRAM, [&](const std::string& output) {
-        EXPECT_TRUE(allowed.count(output)) << output;
-    });
+    RunManyTimes(MUTU_PROGRAM,
+                 [&](const std::string& output) { EXPECT_TRUE(allowed.count(output)) << output; });
 }
 
 TEST(GalmeeProgramTest, PrintsFourLinesOfPossibleValues)

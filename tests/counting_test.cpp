@@ -42,9 +42,13 @@ const struct {
     {"runs of whitespace", "  alpha\t\tbeta   gamma  \n"s, {3, 1}},
     {"vertical tab and form feed part words", "a\vb\fc"s, {3, 1}},
     {"NUL is part of a word", "a\0b"s, {1, 1}},
-    {"bytes above 127 are not whitespace", "a\xa0" "b \x85 \xff"s, {3, 1}},
+    {"bytes above 127 are not whitespace",
+     "a\xa0"
+     "b \x85 \xff"s,
+     {3, 1}},
     {"one long word", std::string(100000, 'w'), {1, 1}},
-    {"many short words", [] {
+    {"many short words",
+     [] {
          std::string s;
          for (int i = 0; i < 20000; ++i)
              s += i % 7 == 0 ? "x\n" : "x ";

@@ -242,8 +242,8 @@ TEST(DescriptorTest, WritesEveryByteThroughAPipeWithASlowReader)
 {
     const std::string payload = Payload();
     std::error_code error;
-    const std::string received = ThroughASlowReader(
-        [&payload](int fd) { return DescriptorSink(fd).Write(payload); }, error);
+    const std::string received =
+        ThroughASlowReader([&payload](int fd) { return DescriptorSink(fd).Write(payload); }, error);
     EXPECT_FALSE(error) << error.message();
     EXPECT_EQ(received.size(), payload.size());
     EXPECT_TRUE(received == payload) << "bytes lost, doubled or out of order";

@@ -18,8 +18,8 @@ using testing_support::TempDir;
 
 std::string ResultLine(std::uint64_t words, std::uint64_t lines, const std::string& name)
 {
-    return std::to_string(words) + "\tWorte und " + std::to_string(lines) + " Saetze in " +
-        name + "\r\n";
+    return std::to_string(words) + "\tWorte und " + std::to_string(lines) + " Saetze in " + name +
+        "\r\n";
 }
 
 ProgramResult RunFilox(const TempDir& dir, std::vector<std::string> arguments,
@@ -56,7 +56,10 @@ TEST(FiloxProgramTest, CountsFilesByteForByte)
         {"a lone CR joins two parts", "alpha\rbeta\n"s, 1, 1},
         {"CRs only", "\r\r\r\r"s, 0, 0},
         {"byte 26 ends the input", "one\x1atwo three\n"s, 1, 1},
-        {"byte 160 is no whitespace", "a\xa0" "b"s, 1, 1},
+        {"byte 160 is no whitespace",
+         "a\xa0"
+         "b"s,
+         1, 1},
         {"one word of many thousand bytes", std::string(300000, 'w'), 1, 1},
     };
     const TempDir dir;

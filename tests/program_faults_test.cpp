@@ -36,11 +36,11 @@ TEST(ProgramFaultsTest, AThreadThatCannotBeCreatedEndsTheProgramAbnormally)
     for (const Program& program : kPrograms) {
         for (const char* failAt : {"1", "2"}) {
             SCOPED_TRACE(program.path + " with thread creation "s + failAt + " failing"s);
-            const ProgramResult result = RunProgram(
-                {program.path,
-                 {},
-                 dir.Path(),
-                 {"LD_PRELOAD="s + FAIL_THREAD_CREATE_LIBRARY, "FAIL_THREAD_CREATE_AT="s + failAt}});
+            const ProgramResult result = RunProgram({program.path,
+                                                     {},
+                                                     dir.Path(),
+                                                     {"LD_PRELOAD="s + FAIL_THREAD_CREATE_LIBRARY,
+                                                      "FAIL_THREAD_CREATE_AT="s + failAt}});
             EXPECT_EQ(result.exitStatus, 3);
             EXPECT_EQ(result.standardError, "\r\nAbnormal program termination\r\n");
             if (failAt == "1"s || !program.workersPrint) {

@@ -49,7 +49,8 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         {"mutu through a pipe", {"run", "mutu", "20", "--pipe"}, 0, "as with the lock"},
         {"galmee into a file", {"run", "galmee", "20", "--file"}, 0, "galmee ("},
         {"a mutu that prints what the lock forbids",
-         {"run", "mutu", "5", "--pipe", "--program", testing_support::NativePath(FORBIDDEN_MUTU_PROGRAM)},
+         {"run", "mutu", "5", "--pipe", "--program",
+          testing_support::NativePath(FORBIDDEN_MUTU_PROGRAM)},
          1,
          "     5  100.0%  #1      FORBIDDEN: certain: lines in an order that no locked run prints"},
     };
@@ -65,16 +66,20 @@ TEST(RacelabProgramTest, ExplainTellsTheScheduleOrSaysThereIsNone)
 {
     const std::string racy =
         "Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: \r\n"
-        "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+        "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 "
+        "5357568\r\n"
         " 32768 153856 119296 5357568\r\n"
-        "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n";
+        "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 "
+        "5357568\r\n";
     std::string impossible = racy;
     impossible.replace(impossible.find("5357568"), 7, "346");
 
     const TempDir dir;
-    const ProgramResult found = Racelab({"explain", testing_support::NativePath(dir.Write("racy.txt", racy))});
+    const ProgramResult found =
+        Racelab({"explain", testing_support::NativePath(dir.Write("racy.txt", racy))});
     EXPECT_EQ(found.exitStatus, 0);
-    EXPECT_TRUE(Contains(found.standardOutput, "a schedule with 1 preemption")) << found.standardOutput;
+    EXPECT_TRUE(Contains(found.standardOutput, "a schedule with 1 preemption"))
+        << found.standardOutput;
     EXPECT_TRUE(Contains(found.standardOutput, "goes on printing \" 32768 153856 119296 5357568\""))
         << found.standardOutput;
 
@@ -87,8 +92,8 @@ TEST(RacelabProgramTest, ExplainTellsTheScheduleOrSaysThereIsNone)
 
 TEST(RacelabProgramTest, AWrongCommandLineIsAUsageError)
 {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"explore", "--preemptions", "4"}, {"run"}, {"run", "filox"}, {"dance"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {}, {"explore", "--preemptions", "4"}, {"run"}, {"run", "filox"}, {"dance"}}) {
         const ProgramResult result = Racelab(arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_TRUE(Contains(result.standardError, "usage: racelab")) << result.standardError;

@@ -32,31 +32,33 @@ const struct {
 } kRecordedRaces[] = {
     // The multiply worker ran whole in the middle of the unsorted line.
     {"Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: \r\n"
-    "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
-    " 32768 153856 119296 5357568\r\n"
-    "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
-    1},
+     "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+     " 32768 153856 119296 5357568\r\n"
+     "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
+     1},
     // The sort was done before the doublings began, but printed after them.
     {"Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
-    "MultiplyThread gestartet: \r\n"
-    "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n"
-    "Sortiertes Array:  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
-    1},
+     "MultiplyThread gestartet: \r\n"
+     "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n"
+     "Sortiertes Array:  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
+     1},
     // The first line split by the other worker's twice.
     {"Unsortiertes Array:  MultiplyThread gestartet: 345\r\n"
-    "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
-    " 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
-    "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
-    3},
+     "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+     " 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+     "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
+     3},
 };
 
 TEST(ExploreTest, WithoutPreemptionEachStartOrderPrintsItsFixedLines)
 {
-    for (const auto& [name, bodies] : {std::pair{"galmee", UnguardedBodies()}, std::pair{"mutu", GuardedBodies()}}) {
+    for (const auto& [name, bodies] :
+         {std::pair{"galmee", UnguardedBodies()}, std::pair{"mutu", GuardedBodies()}}) {
         SCOPED_TRACE(name);
         const Explored explored = ExploreUpTo(bodies, 0);
         EXPECT_EQ(explored.SchedulesUpTo(0), 2u);
-        EXPECT_EQ(explored.outputs, (std::set<std::string>{SortFirstOutput(), MultiplyFirstOutput()}));
+        EXPECT_EQ(explored.outputs,
+                  (std::set<std::string>{SortFirstOutput(), MultiplyFirstOutput()}));
     }
 }
 
@@ -156,8 +158,8 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
     EXPECT_TRUE(traced.damage.Has(Damage::ValueLost));
     EXPECT_FALSE(traced.damage.Has(Damage::SortedNotAscending));
     EXPECT_EQ(traced.finalValues,
-              (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768, 83712,
-                                             391680, 9846784}));
+              (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768,
+                                             83712, 391680, 9846784}));
     const std::string told = Narrate(schedule, traced);
     EXPECT_NE(told.find("starts doubling [6]: reads [6] = 8"), std::string::npos) << told;
     EXPECT_NE(told.find("leaves 465 at [6]"), std::string::npos) << told;
@@ -170,7 +172,8 @@ TEST(SearchTest, FindsTheScheduleBehindARecordedRaceAndReplaysIt)
         SCOPED_TRACE(race.text);
         const SearchResult found = FindSchedule(UnguardedBodies(), race.text, {});
         ASSERT_TRUE(found.schedule.has_value());
-        EXPECT_EQ(found.schedule->preemptions.size(), race.preemptions) << Describe(*found.schedule);
+        EXPECT_EQ(found.schedule->preemptions.size(), race.preemptions)
+            << Describe(*found.schedule);
 
         Execution execution(UnguardedBodies());
         Outcome outcome;
@@ -215,12 +218,15 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
          "MultiplyThread gestartet: \r\n"
          "Sortiertes Array:  8 23 67 123 233 345 465 654 765 1202Array (Multiply):  32768\r\n"
          " 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
-         false, {Damage::MixedLines}},
+         false,
+         {Damage::MixedLines}},
         {"Unsortiertes Array:  690 765 23 123 465 67 16 1202 233 654\r\n"
          "MultiplyThread gestartet: \r\n"
          "Sortiertes Array:  16 23 67 123 233 465 654 690 765 1202\r\n"
-         "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
-         false, {Damage::UnsortedDoubled}},
+         "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 "
+         "9846784\r\n",
+         false,
+         {Damage::UnsortedDoubled}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -229,7 +235,8 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
         EXPECT_TRUE(verdict.wellFormed);
         for (int kind = 0; kind < kDamageKinds; ++kind) {
             const auto damage = static_cast<Damage>(kind);
-            EXPECT_EQ(verdict.certain.Has(damage), c.certain.count(damage) > 0) << DamageText(damage);
+            EXPECT_EQ(verdict.certain.Has(damage), c.certain.count(damage) > 0)
+                << DamageText(damage);
         }
         EXPECT_EQ(VerdictText(verdict) == "as with the lock", c.locked);
     }

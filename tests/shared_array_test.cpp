@@ -105,7 +105,8 @@ TEST(SharedArrayTest, SortsAscendingAsUnsignedValues)
          {0x80000000u, 5, 0xFFFFFFFFu, 0, 7, 7, 1, 2, 3, 4},
          {0, 1, 2, 3, 4, 5, 7, 7, 0x80000000u, 0xFFFFFFFFu}},
         {"already sorted: every swap is with itself",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"all equal", {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
     };
     for (const auto& c : cases) {
@@ -120,8 +121,9 @@ TEST(SharedArrayTest, SortsAscendingAsUnsignedValues)
 TEST(SharedArrayTest, DoublingKeepsTheLowThirtyTwoBits)
 {
     SharedArray array;
-    Fill(array, {0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u,
-                 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u});
+    Fill(array,
+         {0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u, 0x80000001u,
+          0x80000001u, 0x80000001u, 0x80000001u});
     DoubleFromAFreshSequence(array);
     // Each index is drawn 6 to 13 times: the top bit goes at the first
     // doubling, and the low bit climbs one place each time.

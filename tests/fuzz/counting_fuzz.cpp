@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // Mostly 1 to 32 bytes; now and then blocks big enough for the wide path.
     const unsigned selector = data[0];
-    const std::size_t blockSize = selector < 224 ? 1 + selector % 32 : 16000 + 100 * (selector - 224);
+    const std::size_t blockSize =
+        selector < 224 ? 1 + selector % 32 : 16000 + 100 * (selector - 224);
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static const ScratchFile scratch;

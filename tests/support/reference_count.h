@@ -25,8 +25,8 @@ inline TextCounts ReferenceCount(std::string_view fileBytes)
             break;
         if (byte == '\r')
             continue;
-        const bool space = byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' ||
-            byte == '\f';
+        const bool space =
+            byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f';
         if (!space && !inWord)
             ++counts.words;
         inWord = !space;

@@ -27,7 +27,8 @@ TempDir::~TempDir()
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const
 {
     const auto path = path_ / name;
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 
