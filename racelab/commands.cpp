@@ -33,6 +33,11 @@ void Say(const std::string& text)
     cout << text.c_str();
 }
 
+void SayLine(const std::string& text)
+{
+    cout << text.c_str() << endl;
+}
+
 // 99706 as "99,706".
 std::string Grouped(std::uint64_t number)
 {
@@ -117,7 +122,7 @@ int Execute(const ExploreCommand& command)
     Say(command.guarded ? "mutu's workers, with the lock: "
                         : "galmee's workers, without the lock: ");
     Say("every schedule with at most " + to_string(options.maxPreemptions) +
-        " preemptions, both start orders" +
+        (options.maxPreemptions == 1 ? " preemption" : " preemptions") + ", both start orders" +
         (explored.complete ? ", which is every schedule there is." : "."));
     cout << endl
          << "(A step is one element read, one element write or one insertion into the stream; "
@@ -125,39 +130,34 @@ int Execute(const ExploreCommand& command)
          << endl
          << endl;
 
-    Say("  preemptions    schedules   distinct outputs");
-    cout << endl;
+    SayLine("  preemptions    schedules   distinct outputs");
     for (int k = 0; k <= deepest; ++k) {
-        Say(RightAligned(k == 0 ? "0" : "<= " + to_string(k), 13) +
-            RightAligned(Grouped(explored.SchedulesUpTo(k)), 13) +
-            RightAligned(Grouped(explored.OutputsUpTo(k)), 19));
-        cout << endl;
+        SayLine(RightAligned(k == 0 ? "0" : "<= " + to_string(k), 13) +
+                RightAligned(Grouped(explored.SchedulesUpTo(k)), 13) +
+                RightAligned(Grouped(explored.OutputsUpTo(k)), 19));
     }
     cout << endl;
 
     std::string header = LeftAligned("  schedules that show", 56);
     for (int k = 0; k <= deepest; ++k)
         header += RightAligned(k == 0 ? "0" : "<= " + to_string(k), 12);
-    Say(header);
-    cout << endl;
+    SayLine(header);
     bool damaged = false;
     for (int kind = 0; kind < kDamageKinds; ++kind) {
         const auto damage = static_cast<Damage>(kind);
         std::string row = LeftAligned("  " + std::string(DamageText(damage)), 56);
         for (int k = 0; k <= deepest; ++k)
             row += RightAligned(Grouped(explored.DamagedUpTo(damage, k)), 12);
-        Say(row);
-        cout << endl;
+        SayLine(row);
         damaged = damaged || explored.simplest[static_cast<std::size_t>(kind)].has_value();
     }
     cout << endl;
 
     int status = 0;
     if (explored.invariantBroken == 0) {
-        Say("  In every schedule every element written and every value printed was an initial "
-            "value "
-            "doubled 0 to 100 times, modulo 2^32.");
-        cout << endl;
+        SayLine("  In every schedule every element written and every value printed was an initial "
+                "value "
+                "doubled 0 to 100 times, modulo 2^32.");
     } else {
         Say("  BROKEN: in " + Grouped(explored.invariantBroken) +
             " schedules a value was written that is no initial value doubled 0 to 100 times; the "
@@ -174,26 +174,23 @@ int Execute(const ExploreCommand& command)
             Grouped(check.outside) + " other" + (check.outside == 1 ? "" : "s") + ".");
         cout << endl;
         if (!check.holds) {
-            Say(check.outside > 0 || damaged
-                    ? "  FORBIDDEN: the lock does not keep the two blocks apart."
-                    : "  MISSING: the whole space was searched, and some outputs that the lock "
-                      "allows are never printed.");
-            cout << endl;
+            SayLine(check.outside > 0 || damaged
+                        ? "  FORBIDDEN: the lock does not keep the two blocks apart."
+                        : "  MISSING: the whole space was searched, and some outputs that the lock "
+                          "allows are never printed.");
             status = 1;
         } else if (!explored.complete) {
-            Say("  The bound left schedules unvisited, so not every allowed output need be "
-                "reached.");
-            cout << endl;
+            SayLine("  The bound left schedules unvisited, so not every allowed output need be "
+                    "reached.");
         } else {
-            Say("  The whole space was searched: exactly the outputs that the lock allows can be "
+            SayLine(
+                "  The whole space was searched: exactly the outputs that the lock allows can be "
                 "printed.");
-            cout << endl;
         }
     }
 
-    Say("  " + Seconds(seconds) + " on " + to_string(options.threads) + " thread" +
-        (options.threads == 1 ? "" : "s") + ", peak memory " + Mebibytes(PeakMemory()) + ".");
-    cout << endl;
+    SayLine("  " + Seconds(seconds) + " on " + to_string(options.threads) + " thread" +
+            (options.threads == 1 ? "" : "s") + ", peak memory " + Mebibytes(PeakMemory()) + ".");
 
     if (damaged) {
         cout << endl
@@ -210,8 +207,7 @@ int Execute(const ExploreCommand& command)
                 return entry.first == *schedule;
             });
             if (same != told.end()) {
-                Say("  The same schedule as for \"" + same->second + "\".");
-                cout << endl;
+                SayLine("  The same schedule as for \"" + same->second + "\".");
                 continue;
             }
             Outcome traced;
@@ -330,8 +326,7 @@ int Execute(const RunCommand& command)
         to_string(static_cast<long long>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
         " runs a second.");
     cout << endl << endl;
-    Say("   runs   share  output   verdict");
-    cout << endl;
+    SayLine("   runs   share  output   verdict");
 
     int status = 0;
     std::uint64_t racyRuns = 0;
@@ -363,10 +358,9 @@ int Execute(const RunCommand& command)
         text += VerdictText(verdict);
         if (guarded && !verdict.locked)
             status = 1;
-        Say(RightAligned(Grouped(histogram[i].second), 7) +
-            RightAligned(Percent(histogram[i].second, total), 8) + "  #" +
-            LeftAligned(to_string(i + 1), 7) + text);
-        cout << endl;
+        SayLine(RightAligned(Grouped(histogram[i].second), 7) +
+                RightAligned(Percent(histogram[i].second, total), 8) + "  #" +
+                LeftAligned(to_string(i + 1), 7) + text);
         verdicts.push_back(verdict);
     }
     cout << endl;
@@ -375,8 +369,7 @@ int Execute(const RunCommand& command)
         ") printed what " + (guarded ? "the lock forbids." : "mutu never can."));
     cout << endl;
     if (failedRuns > 0) {
-        Say(Grouped(failedRuns) + " runs ended with an exit status other than 0.");
-        cout << endl;
+        SayLine(Grouped(failedRuns) + " runs ended with an exit status other than 0.");
         status = 1;
     }
     Say("\"certain\": the text shows it; \"possible\": a schedule that prints this text shows it, "
@@ -386,28 +379,24 @@ int Execute(const RunCommand& command)
     for (std::size_t shown = 0; shown < racy.size() && shown < 3; ++shown) {
         const std::size_t i = racy[shown];
         cout << endl;
-        Say("#" + to_string(i + 1) + ", printed " + Grouped(histogram[i].second) + " time" +
-            (histogram[i].second == 1 ? "" : "s") + ":");
-        cout << endl;
+        SayLine("#" + to_string(i + 1) + ", printed " + Grouped(histogram[i].second) + " time" +
+                (histogram[i].second == 1 ? "" : "s") + ":");
         Say(MarkedLines(histogram[i].first));
     }
     if (!racy.empty() && !guarded) {
         cout << endl;
         if (command.explainFirst) {
-            Say("How #" + to_string(racy.front() + 1) + " comes about:");
-            cout << endl;
+            SayLine("How #" + to_string(racy.front() + 1) + " comes about:");
             const SearchResult found =
                 FindSchedule(UnguardedBodies(), histogram[racy.front()].first, {});
             if (found.schedule) {
                 Outcome traced;
                 Say(Told(UnguardedBodies(), *found.schedule, traced));
             } else {
-                Say("  No schedule within the search's bound prints it.");
-                cout << endl;
+                SayLine("  No schedule within the search's bound prints it.");
             }
         } else {
-            Say("To have the first of them told step by step: add --explain.");
-            cout << endl;
+            SayLine("To have the first of them told step by step: add --explain.");
         }
     }
     cout.Flush();
@@ -432,8 +421,7 @@ int Execute(const ExplainCommand& command)
     text = WithProgramLineEnds(std::move(text));
 
     if (const auto reason = Unprintable(text)) {
-        Say("No schedule of galmee's workers prints this text: " + *reason + ".");
-        cout << endl;
+        SayLine("No schedule of galmee's workers prints this text: " + *reason + ".");
         cout.Flush();
         return 1;
     }
@@ -450,12 +438,11 @@ int Execute(const ExplainCommand& command)
                 "ruled out (" +
                 searched + ").");
         else
-            Say("Not found within the search's bound: no schedule with at most " +
-                to_string(found.preemptionsSearched) +
-                " preemptions prints this text, and schedules "
-                "with more were not all tried (" +
-                searched + ").");
-        cout << endl;
+            SayLine("Not found within the search's bound: no schedule with at most " +
+                    to_string(found.preemptionsSearched) +
+                    " preemptions prints this text, and schedules "
+                    "with more were not all tried (" +
+                    searched + ").");
         cout.Flush();
         return 1;
     }
