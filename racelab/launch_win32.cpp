@@ -6,10 +6,12 @@
 
 #include <io.h>
 #include <mutex>
-#include <psapi.h>
 #include <stdexcept>
 #include <vector>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 namespace racelab {
 
