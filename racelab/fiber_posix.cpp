@@ -9,6 +9,7 @@
 #include <ucontext.h>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define RACELAB_ASAN_FIBERS 1
 #endif
@@ -75,6 +76,11 @@ void Fiber::Reset(Entry entry, void* argument)
     impl.argument = argument;
     if (getcontext(&impl.context) != 0)
         throw std::runtime_error("getcontext failed");
+#ifdef RACELAB_ASAN_FIBERS
+    // An abandoned run leaves the poisoned guard zones of frames that never
+    // returned; the new run starts on a clean stack.
+    __asan_unpoison_memory_region(impl.stack.get(), impl.stackSize);
+#endif
     impl.context.uc_stack.ss_sp = impl.stack.get();
     impl.context.uc_stack.ss_size = impl.stackSize;
     impl.context.uc_link = nullptr;
