@@ -17,7 +17,7 @@ using std::to_string;
 struct Action {
     enum Kind { PrintLine, SortPass, Doubling } kind;
     Worker worker;
-    int number;                      // the pass's position, or the doubling's count from 1
+    int number;                      // the pass's position, or the doubling's count from 0
     std::vector<std::size_t> steps;  // indices into the trace
 };
 
