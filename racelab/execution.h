@@ -77,7 +77,6 @@ class DamageSet {
 public:
     void Add(Damage damage) { bits_ |= Bit(damage); }
     bool Has(Damage damage) const { return (bits_ & Bit(damage)) != 0; }
-    bool Empty() const { return bits_ == 0; }
     bool operator==(const DamageSet&) const = default;
 
 private:

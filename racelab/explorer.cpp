@@ -40,18 +40,9 @@ public:
     void Visit(Schedule& schedule)
     {
         const std::size_t depth = schedule.preemptions.size();
-        const bool mayAddOne = depth < static_cast<std::size_t>(options_.maxPreemptions);
         if (points_.size() <= depth)
             points_.resize(depth + 1);
-        std::vector<std::uint32_t>& points = points_[depth];
-        points.clear();
-        RunOptions run;
-        run.switchPoints = mayAddOne ? &points : nullptr;
-        execution_.Run(schedule, run, outcome_);
-        Count(schedule);
-        if (!mayAddOne && outcome_.couldPreemptMore)
-            result.complete = false;
-
+        RunAndCount(schedule, points_[depth]);
         for (std::size_t i = 0; i < points_[depth].size(); ++i) {
             schedule.preemptions.push_back(points_[depth][i]);
             Visit(schedule);
@@ -60,15 +51,10 @@ public:
     }
 
     // The schedules with one preemption: where the search splits.
-    std::vector<Schedule> Children(Schedule& root)
+    std::vector<Schedule> Children(const Schedule& root)
     {
         std::vector<std::uint32_t> points;
-        RunOptions run;
-        run.switchPoints = options_.maxPreemptions == 0 ? nullptr : &points;
-        execution_.Run(root, run, outcome_);
-        Count(root);
-        if (options_.maxPreemptions == 0 && outcome_.couldPreemptMore)
-            result.complete = false;
+        RunAndCount(root, points);
         std::vector<Schedule> children;
         children.reserve(points.size());
         for (const std::uint32_t point : points)
@@ -112,6 +98,21 @@ private:
     {
         if (candidate && (!best || Simpler(*candidate, *best)))
             best = candidate;
+    }
+
+    // Runs the schedule and counts it; points receives where a schedule with
+    // one more preemption may switch, if the bound allows one more.
+    void RunAndCount(const Schedule& schedule, std::vector<std::uint32_t>& points)
+    {
+        const bool mayAddOne =
+            schedule.preemptions.size() < static_cast<std::size_t>(options_.maxPreemptions);
+        points.clear();
+        RunOptions run;
+        run.switchPoints = mayAddOne ? &points : nullptr;
+        execution_.Run(schedule, run, outcome_);
+        Count(schedule);
+        if (!mayAddOne && outcome_.couldPreemptMore)
+            result.complete = false;
     }
 
     void Count(const Schedule& schedule)
@@ -205,8 +206,7 @@ Explored Explore(const Bodies& bodies, const ExploreOptions& options)
     Tally rootTally(bodies, options);
     std::vector<Schedule> work;
     for (const Worker first : {Worker::Sort, Worker::Multiply}) {
-        Schedule root{first, {}};
-        for (Schedule& child : rootTally.Children(root))
+        for (Schedule& child : rootTally.Children({first, {}}))
             work.push_back(std::move(child));
     }
 

@@ -455,11 +455,6 @@ int OriginOf(std::uint32_t value)
     return -1;
 }
 
-std::string ExplainDamage(const Outcome& traced, Damage damage)
-{
-    return Why(traced, damage);
-}
-
 std::string Narrate(const Schedule& schedule, const Outcome& traced)
 {
     std::string text = "Schedule: " + Describe(schedule) + " (" + to_string(traced.steps) +

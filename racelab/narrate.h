@@ -13,9 +13,6 @@ namespace racelab {
 // The run must have been made with RunOptions::trace. Lines end in "\n".
 std::string Narrate(const Schedule& schedule, const Outcome& traced);
 
-// The same run, told as above, for one kind of damage only.
-std::string ExplainDamage(const Outcome& traced, Damage damage);
-
 // The initial value that a value stems from (an initial value doubled 0 to
 // 100 times, modulo 2^32), or -1 if none does. 0 stems from several; the
 // first is given.

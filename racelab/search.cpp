@@ -7,14 +7,6 @@ namespace racelab {
 
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 bool IsValue(const std::string& digits)
 {
     if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0'))
@@ -25,16 +17,24 @@ bool IsValue(const std::string& digits)
 
 }  // namespace
 
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 std::optional<std::string> Unprintable(const std::string& text)
 {
     std::string rest = text;
     for (const std::string prefix : {"Unsortiertes Array: ", "Sortiertes Array: ",
                                      "Array (Multiply): ", "MultiplyThread gestartet: "}) {
-        if (Count(rest, prefix) != 1)
+        if (Occurrences(rest, prefix) != 1)
             return "it does not hold \"" + prefix + "\" exactly once";
         rest.erase(rest.find(prefix), prefix.size());
     }
-    if (Count(rest, "\r\n") != 4)
+    if (Occurrences(rest, "\r\n") != 4)
         return std::string("it does not hold exactly four line ends");
     std::string values;
     for (std::size_t at = 0; at < rest.size(); ++at) {
@@ -45,7 +45,7 @@ std::optional<std::string> Unprintable(const std::string& text)
     }
     if (values.find_first_not_of("0123456789 ") != std::string::npos)
         return std::string("it holds text that none of the workers prints");
-    if (Count(values, " ") != 30)
+    if (Occurrences(values, " ") != 30)
         return std::string("it does not hold the 30 blanks that come before the 30 values");
     for (std::size_t at = values.find_first_not_of(' '); at != std::string::npos;) {
         const std::size_t end = std::min(values.find(' ', at), values.size());

@@ -29,6 +29,9 @@ struct SearchResult {
     int preemptionsSearched = 0;  // all schedules up to this many were tried
 };
 
+// How often part stands in text, overlapping or not.
+std::size_t Occurrences(const std::string& text, const std::string& part);
+
 // Why no schedule can print the text, when its form alone shows it: each
 // line's text once, four line ends, a blank before each of the 30 values,
 // and every run of digits one value that doublings make, or two of them

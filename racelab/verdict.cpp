@@ -9,6 +9,7 @@
 
 #include "locked_outputs.h"
 #include "narrate.h"
+#include "search.h"
 #include "shared_array.h"
 
 namespace racelab {
@@ -22,14 +23,6 @@ const std::string kStarted = "MultiplyThread gestartet: ";
 const std::string kLineEnd = "\r\n";
 
 using Values = std::array<std::uint32_t, kArraySize>;
-
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 std::vector<std::string> Lines(const std::string& output)
 {
@@ -46,7 +39,8 @@ std::vector<std::string> Lines(const std::string& output)
 // How many array lines begin in this text.
 std::size_t ArrayLineBegins(const std::string& text)
 {
-    return Count(text, kUnsorted) + Count(text, kSorted) + Count(text, kMultiplied);
+    return Occurrences(text, kUnsorted) + Occurrences(text, kSorted) +
+        Occurrences(text, kMultiplied);
 }
 
 // The ten values of a line that is its prefix and nothing but its values.
@@ -113,11 +107,7 @@ Verdict JudgeText(const std::string& output)
     verdict.locked = LockedOutputs().count(output) > 0;
     if (verdict.locked)
         return verdict;
-    for (const std::string* prefix : {&kUnsorted, &kSorted, &kMultiplied, &kStarted})
-        if (Count(output, *prefix) != 1)
-            verdict.wellFormed = false;
-    if (Count(output, kLineEnd) != 4)
-        verdict.wellFormed = false;
+    verdict.wellFormed = !Unprintable(output).has_value();
     if (!verdict.wellFormed)
         return verdict;
 

@@ -15,7 +15,7 @@ namespace racelab {
 
 struct Verdict {
     bool locked = false;     // one of the outputs the lock allows
-    bool wellFormed = true;  // each line's text once, four line ends
+    bool wellFormed = true;  // a text the workers can print (Unprintable())
     DamageSet certain;
     DamageSet possible;  // not certain, but shown by a schedule or hinted
 };
