@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "explorer.h"
-#include "locked_outputs.h"
+#include "search/explorer.h"
+#include "causes/locked_outputs.h"
 #include "run_program.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "array_steps.h"
-#include "explorer.h"
-#include "locked_outputs.h"
-#include "narrate.h"
-#include "search.h"
-#include "verdict.h"
+#include "search/explorer.h"
+#include "causes/locked_outputs.h"
+#include "views/narrate.h"
+#include "search/search.h"
+#include "causes/verdict.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a program run for its output gets a pipe or a file.
 
 #define PSAPI_VERSION 2
-#include "launch.h"
+#include "launch/launch.h"
 
 #include <io.h>
 #include <mutex>

@@ -1,12 +1,12 @@
-#include "explorer.h"
+#include "search/explorer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <unordered_map>
 
-#include "locked_outputs.h"
-#include "text_hash.h"
+#include "causes/locked_outputs.h"
+#include "search/text_hash.h"
 #include "thread.h"
 
 namespace racelab {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console.h"
-#include "fiber.h"
+#include "execution/fiber.h"
 #include "random.h"
 #include "shared_array.h"
 

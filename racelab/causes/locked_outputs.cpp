@@ -1,4 +1,4 @@
-#include "locked_outputs.h"
+#include "causes/locked_outputs.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fibers on Windows, with the system's own. A thread must itself be a fiber
 // before it can switch to one; it is made one on its first Resume().
 
-#include "fiber.h"
+#include "execution/fiber.h"
 
 #include <stdexcept>
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "execution.h"
+#include "execution/execution.h"
 
 namespace racelab {
 

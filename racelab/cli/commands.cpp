@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "console.h"
-#include "explorer.h"
-#include "locked_outputs.h"
-#include "narrate.h"
-#include "search.h"
+#include "search/explorer.h"
+#include "causes/locked_outputs.h"
+#include "views/narrate.h"
+#include "search/search.h"
 #include "thread.h"
-#include "verdict.h"
+#include "causes/verdict.h"
 
 namespace racelab {
 

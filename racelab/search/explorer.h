@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "execution.h"
+#include "execution/execution.h"
 
 namespace racelab {
 

@@ -2,7 +2,7 @@
 // built with a sanitizer, each switch is announced to it, since it keeps
 // per-stack state that a silent switch would corrupt.
 
-#include "fiber.h"
+#include "execution/fiber.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "console.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "narrate.h"
+#include "views/narrate.h"
 
 #include <algorithm>
 #include <optional>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "launch.h"
+#include "launch/launch.h"
 
 namespace racelab {
 

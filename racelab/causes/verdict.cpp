@@ -1,4 +1,4 @@
-#include "verdict.h"
+#include "causes/verdict.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <set>
 
-#include "locked_outputs.h"
-#include "narrate.h"
-#include "search.h"
+#include "causes/locked_outputs.h"
+#include "views/narrate.h"
+#include "search/search.h"
 #include "shared_array.h"
 
 namespace racelab {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "execution.h"
+#include "execution/execution.h"
 
 namespace racelab {
 

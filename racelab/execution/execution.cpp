@@ -1,4 +1,4 @@
-#include "execution.h"
+#include "execution/execution.h"
 
 #include <algorithm>
 #include <charconv>
