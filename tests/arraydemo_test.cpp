@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/bodies.h"
 #include "search/explorer.h"
 #include "causes/locked_outputs.h"
 #include "run_program.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "array_steps.h"
+#include "execution/bodies.h"
 #include "search/explorer.h"
 #include "causes/locked_outputs.h"
 #include "views/narrate.h"
@@ -101,14 +102,14 @@ TEST(ExploreTest, ALockInTheWrongPlaceFailsTheLockCheck)
         bool outputsOutside;  // or else allowed outputs missing
     } cases[] = {
         {"the sort takes the lock after its first line",
-         {[](TracedArray& a, TracedStream& o) { SortLockingAfterItsFirstLine<TracedLock>(a, o); },
+         {[](TracedArray& a, TracedStream& o) { SortLockingAfterItsFirstLine<TracedLock<0>>(a, o); },
           guarded.multiply},
          1,  // the doublings fall into the unlocked first line
          true},
         {"the multiply worker announces itself under the lock",
          {guarded.sort,
           [](TracedArray& a, TracedStream& o, runtime::RandomSequence& r) {
-              MultiplyAnnouncingUnderTheLock<TracedLock>(a, o, r);
+              MultiplyAnnouncingUnderTheLock<TracedLock<0>>(a, o, r);
           }},
          3,  // the whole space, as with the right lock
          false},
@@ -157,7 +158,7 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
 
     EXPECT_TRUE(traced.damage.Has(Damage::ValueLost));
     EXPECT_FALSE(traced.damage.Has(Damage::SortedNotAscending));
-    EXPECT_EQ(traced.finalValues,
+    EXPECT_EQ(traced.values,
               (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768,
                                              83712, 391680, 9846784}));
     const std::string told = Narrate(schedule, traced);

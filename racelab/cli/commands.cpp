@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "execution/bodies.h"
 #include "search/explorer.h"
 #include "causes/locked_outputs.h"
 #include "views/narrate.h"

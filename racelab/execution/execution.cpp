@@ -1,16 +1,11 @@
 #include "execution/execution.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include <type_traits>
 
 #include "array_steps.h"
-#include "guards.h"
-#include "workers.h"
+#include "execution/fiber.h"
 
 namespace racelab {
 
@@ -53,7 +48,19 @@ const std::vector<std::uint32_t>& PossibleValues()
     return values;
 }
 
-thread_local Execution* current = nullptr;
+unsigned Bit(int lock)
+{
+    return 1u << static_cast<unsigned>(lock);
+}
+
+// The step a worker is about to take, as it stands on its own stack while
+// the worker is suspended before it.
+struct Pending {
+    Event::Kind kind = Event::Read;
+    int index = 0;
+    std::uint32_t value = 0;
+    std::string_view text;
+};
 
 }  // namespace
 
@@ -61,11 +68,6 @@ bool IsPossibleValue(std::uint32_t value)
 {
     const auto& possible = PossibleValues();
     return std::binary_search(possible.begin(), possible.end(), value);
-}
-
-const char* WorkerName(Worker worker)
-{
-    return worker == Worker::Sort ? "sort" : "multiply";
 }
 
 bool Simpler(const Schedule& a, const Schedule& b)
@@ -112,21 +114,15 @@ const char* DamageText(Damage damage)
     return "?";
 }
 
-// A value as it travels: which initial value it stems from and how often it
-// was doubled. Moving a value keeps its instance; a doubling makes a child.
-struct Execution::Instance {
-    std::uint8_t origin;
-    std::uint8_t doublings;
-    std::int16_t parent;  // -1 for an initial value
-};
-
 struct Execution::WorkerState {
     Execution* execution = nullptr;
     Worker id = Worker::Sort;
     Fiber fiber;
     bool finished = false;
-    bool wantsLock = false;  // inside its guard
-    bool holdsLock = false;
+    unsigned wants = 0;  // a bit per lock whose guard it is inside
+    unsigned holds = 0;
+    bool waiting = false;  // a LockWait is open
+    Pending pending;
     Line line = Line::None;
     // The instances of the last two values read, older first, and the
     // writes since: which value a write carries follows from the shape of
@@ -134,6 +130,9 @@ struct Execution::WorkerState {
     // read, then its first).
     std::array<std::int16_t, 2> reads{-1, -1};
     int writesSinceRead = 0;
+    std::int32_t lastEvent = -1;  // its latest step in the trace
+
+    unsigned Needs() const { return wants & ~holds; }
 };
 
 struct Execution::State {
@@ -154,11 +153,11 @@ struct Execution::State {
     Outcome* outcome = nullptr;
     std::size_t nextPreemption = 0;
     std::uint32_t lastPreemption = 0;
-    Worker running = Worker::Sort;
-    Worker onFiber = Worker::Sort;
+    Worker running = Worker::Sort;  // the worker that takes the next step
+    Worker onFiber = Worker::Sort;  // the worker whose code runs now
     bool priming = false;
     bool stopped = false;
-    int lockHolder = -1;
+    std::array<int, kMaxLocks> lockHolder{};
     std::array<std::uint32_t, kArraySize> values{};
     std::array<std::int16_t, kArraySize> cells{};
     std::vector<Instance> instances;
@@ -171,17 +170,19 @@ struct Execution::State {
     bool sortedSeen = false;
     std::uint32_t lastSorted = 0;
 
-    WorkerState& Running() { return workers[static_cast<std::size_t>(running)]; }
+    WorkerState& Of(racelab::Worker id) { return workers[Slot(id)]; }
+    WorkerState& Executing() { return Of(onFiber); }
+    bool HeldByOther(const WorkerState& worker, unsigned locks) const
+    {
+        return (workers[Slot(Other(worker.id))].holds & locks) != 0;
+    }
 };
 
 Execution::Execution(Bodies bodies) : state_(std::make_unique<State>(*this, bodies))
 {
-    for (std::size_t i = 0; i < kArraySize; ++i) {
-        state_->array[i].execution_ = this;
-        state_->array[i].index_ = static_cast<int>(i);
-    }
-    for (Worker id : {Worker::Sort, Worker::Multiply}) {
-        WorkerState& worker = state_->workers[static_cast<std::size_t>(id)];
+    Bind(state_->array, *this);
+    for (const Worker id : {Worker::Sort, Worker::Multiply}) {
+        WorkerState& worker = state_->Of(id);
         worker.execution = this;
         worker.id = id;
     }
@@ -189,11 +190,6 @@ Execution::Execution(Bodies bodies) : state_(std::make_unique<State>(*this, bodi
 }
 
 Execution::~Execution() = default;
-
-Execution& Execution::Current()
-{
-    return *current;
-}
 
 void Execution::WorkerEntry(void* argument)
 {
@@ -205,174 +201,146 @@ void Execution::WorkerEntry(void* argument)
         s.bodies.multiply(s.array, s.stream, s.random);
     worker.finished = true;
     s.running = Other(worker.id);
-    worker.execution->SwitchAway();
+    worker.fiber.Suspend();
 }
 
-void Execution::SwitchAway()
+void Execution::SwitchTo(Worker worker)
 {
-    state_->workers[static_cast<std::size_t>(state_->onFiber)].fiber.Suspend();
+    State& s = *state_;
+    s.running = worker;
+    s.Executing().fiber.Suspend();
 }
 
-bool Execution::OtherCanGoOn() const
+bool Execution::CanGoOn(Worker id) const
 {
-    const State& s = *state_;
-    const WorkerState& other = s.workers[static_cast<std::size_t>(Other(s.running))];
-    const bool waitsForLock = other.wantsLock && !other.holdsLock && s.lockHolder >= 0;
-    return !other.finished && !waitsForLock;
+    const WorkerState& worker = state_->workers[Slot(id)];
+    return !worker.finished && !state_->HeldByOther(worker, worker.Needs());
+}
+
+void Execution::Stop()
+{
+    State& s = *state_;
+    s.stopped = true;
+    s.outcome->stopped = true;
+    for (WorkerState& worker : s.workers) {
+        auto& next = s.outcome->next[Slot(worker.id)];
+        if (worker.finished) {
+            next.reset();
+            continue;
+        }
+        next = NextStep{worker.pending.kind, static_cast<std::uint8_t>(worker.pending.index),
+                        worker.pending.value, std::string(worker.pending.text),
+                        s.HeldByOther(worker, worker.Needs())};
+    }
+    s.outcome->values = s.values;
+    s.Executing().fiber.Suspend();  // never resumed: the run ends here
+}
+
+void Execution::FollowChoices()
+{
+    State& s = *state_;
+    const std::vector<Worker>& choices = *s.options->choices;
+    for (;;) {
+        const std::uint32_t steps = s.outcome->steps;
+        if (steps >= choices.size())
+            Stop();
+        const Worker me = s.onFiber;
+        const Worker wanted = choices[steps];
+        if (!CanGoOn(wanted)) {
+            s.outcome->invalidChoice = true;
+            Stop();
+        }
+        if (wanted == me)
+            return;
+        if (CanGoOn(me))
+            s.outcome->schedule.preemptions.push_back(steps);
+        SwitchTo(wanted);
+    }
+}
+
+void Execution::FollowSchedule()
+{
+    State& s = *state_;
+    const auto& preemptions = s.schedule->preemptions;
+    if (s.nextPreemption < preemptions.size() &&
+        s.outcome->steps == preemptions[s.nextPreemption]) {
+        ++s.nextPreemption;
+        s.lastPreemption = s.outcome->steps;
+        SwitchTo(Other(s.onFiber));
+    }
 }
 
 void Execution::BeforeStep()
 {
     State& s = *state_;
     if (s.priming)
-        SwitchAway();  // poised at its first step; the run proper starts next
+        s.Executing().fiber.Suspend();  // poised at its first step; the run proper starts next
+    if (s.outcome->steps >= s.options->stopAfter)
+        Stop();
+    if (s.options->choices != nullptr)
+        FollowChoices();
+    else
+        FollowSchedule();
 
-    const auto& preemptions = s.schedule->preemptions;
-    if (s.nextPreemption < preemptions.size() &&
-        s.outcome->steps == preemptions[s.nextPreemption]) {
-        ++s.nextPreemption;
-        s.lastPreemption = s.outcome->steps;
-        s.running = Other(s.running);
-        SwitchAway();
-    }
-
-    // A worker that must wait for the lock cannot take this step: the other
+    // A worker that must wait for a lock cannot take this step: the other
     // goes on, and this one resumes here once the lock is free.
-    WorkerState& worker = s.Running();
-    const bool needsLock = worker.wantsLock && !worker.holdsLock;
-    while (needsLock && s.lockHolder >= 0) {
-        if (s.workers[static_cast<std::size_t>(Other(worker.id))].finished) {
-            std::fputs("racelab: a worker ended holding the lock\n", stderr);
+    WorkerState& worker = s.Executing();
+    WorkerState& other = s.Of(Other(worker.id));
+    while (s.HeldByOther(worker, worker.Needs())) {
+        if (other.finished || s.HeldByOther(other, other.Needs())) {
+            std::fputs("racelab: the workers wait for each other's locks\n", stderr);
             std::abort();
         }
-        s.running = Other(worker.id);
-        SwitchAway();
+        if (s.options->trace && !worker.waiting) {
+            const unsigned blocking = worker.Needs() & other.holds;
+            int lock = 0;
+            while ((blocking & Bit(lock)) == 0)
+                ++lock;
+            s.outcome->waits.push_back({worker.id, lock, s.outcome->steps, 0});
+            worker.waiting = true;
+        }
+        SwitchTo(other.id);
+        if (s.outcome->steps >= s.options->stopAfter)
+            Stop();
     }
 
-    // The moment before the step, and before the lock it may take.
+    // The moment before the step, and before the locks it may take.
     const std::uint32_t steps = s.outcome->steps;
-    if (steps > s.lastPreemption && s.nextPreemption == preemptions.size() && OtherCanGoOn()) {
+    if (s.options->choices == nullptr && steps > s.lastPreemption &&
+        s.nextPreemption == s.schedule->preemptions.size() && CanGoOn(other.id)) {
         s.outcome->couldPreemptMore = true;
         if (s.options->switchPoints != nullptr)
             s.options->switchPoints->push_back(steps);
     }
-    if (needsLock) {
-        worker.holdsLock = true;
-        s.lockHolder = static_cast<int>(worker.id);
+    const unsigned taken = worker.Needs();
+    worker.holds |= taken;
+    for (int lock = 0; lock < kMaxLocks; ++lock)
+        if ((taken & Bit(lock)) != 0)
+            s.lockHolder[static_cast<std::size_t>(lock)] = static_cast<int>(worker.id);
+    if (s.options->trace) {
+        if (worker.waiting) {
+            for (auto wait = s.outcome->waits.rbegin(); wait != s.outcome->waits.rend(); ++wait) {
+                if (wait->worker == worker.id) {
+                    wait->until = steps;
+                    break;
+                }
+            }
+            worker.waiting = false;
+        }
+        Event event;
+        event.worker = worker.id;
+        event.locksTaken = static_cast<std::uint8_t>(taken);
+        worker.lastEvent = static_cast<std::int32_t>(s.outcome->events.size());
+        s.outcome->events.push_back(event);
     }
     ++s.outcome->steps;
-}
-
-std::uint32_t Execution::Read(int index)
-{
-    BeforeStep();
-    State& s = *state_;
-    WorkerState& worker = s.Running();
-    const auto cell = static_cast<std::size_t>(index);
-    const std::uint32_t value = s.values[cell];
-    const std::int16_t instance = s.cells[cell];
-    worker.reads = {worker.reads[1], instance};
-    worker.writesSinceRead = 0;
-
-    if (worker.line == Line::Unsorted) {
-        if (s.instances[static_cast<std::size_t>(instance)].doublings > 0)
-            s.unsortedShowsDoubled = true;
-        if (s.multiplyWrites < kDoublings)
-            s.unsortedReadEarly = true;
-    } else if (worker.line == Line::Sorted) {
-        if (s.sortedSeen && value < s.lastSorted)
-            s.sortedDescends = true;
-        s.sortedSeen = true;
-        s.lastSorted = value;
-    }
-    if (s.options->trace)
-        s.outcome->events.push_back(
-            {worker.id, Event::Read, static_cast<std::uint8_t>(index), value});
-    return value;
-}
-
-void Execution::Write(int index, std::uint32_t value)
-{
-    BeforeStep();
-    State& s = *state_;
-    WorkerState& worker = s.Running();
-    const auto cell = static_cast<std::size_t>(index);
-
-    std::int16_t instance = worker.reads[1];
-    if (worker.id == Worker::Multiply) {
-        const Instance parent = s.instances[static_cast<std::size_t>(worker.reads[1])];
-        instance = static_cast<std::int16_t>(s.instances.size());
-        s.instances.push_back(
-            {parent.origin, static_cast<std::uint8_t>(parent.doublings + 1), worker.reads[1]});
-        ++s.multiplyWrites;
-    } else if (worker.writesSinceRead++ > 0) {
-        instance = worker.reads[0];
-    }
-    if (!IsPossibleValue(value))
-        s.outcome->invariantHeld = false;
-
-    if (s.options->trace)
-        s.outcome->events.push_back(
-            {worker.id, Event::Write, static_cast<std::uint8_t>(index), value, s.values[cell]});
-    s.values[cell] = value;
-    s.cells[cell] = instance;
-}
-
-void Execution::Insert(std::string_view text, bool lineEnd)
-{
-    BeforeStep();
-    State& s = *state_;
-    WorkerState& worker = s.Running();
-    WorkerState& other = s.workers[static_cast<std::size_t>(Other(worker.id))];
-    std::string& output = s.outcome->output;
-
-    if (!lineEnd && text.size() > 1) {
-        for (int line = 1; line <= 4; ++line) {
-            if (text == kPrefixes[line]) {
-                worker.line = static_cast<Line>(line);
-                if (s.linesBegun < 4)
-                    s.lineOrder[static_cast<std::size_t>(s.linesBegun++)] = worker.line;
-                if (worker.line == Line::Sorted)
-                    s.sortedSeen = false;
-            }
-        }
-    }
-    if (IsArrayLine(worker.line) && IsArrayLine(other.line))
-        s.outcome->damage.Add(Damage::MixedLines);
-
-    const std::size_t begin = output.size();
-    if (lineEnd) {
-        output += "\r\n";
-        worker.line = Line::None;
-    } else {
-        // Text mode, as on the console: a line feed goes out as CR LF.
-        for (const char c : text) {
-            if (c == '\n')
-                output += '\r';
-            output += c;
-        }
-    }
-    if (s.options->trace) {
-        s.outcome->events.push_back({worker.id, Event::Insert, 0, 0, 0,
-                                     static_cast<std::uint32_t>(begin),
-                                     static_cast<std::uint32_t>(output.size())});
-    }
-    if (const std::string* target = s.options->target) {
-        const std::string_view inserted = std::string_view(output).substr(begin);
-        if (output.size() > target->size() ||
-            std::string_view(*target).substr(begin, inserted.size()) != inserted) {
-            s.outcome->leftTarget = true;
-            s.stopped = true;
-            SwitchAway();  // never resumed: the run ends here
-        }
-    }
 }
 
 void Execution::Finish()
 {
     State& s = *state_;
     Outcome& outcome = *s.outcome;
-    outcome.finalValues = s.values;
+    outcome.values = s.values;
 
     if (s.linesBegun == 4 &&
         std::find(kLockedLineOrders.begin(), kLockedLineOrders.end(), s.lineOrder) ==
@@ -414,14 +382,24 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     outcome.damage = {};
     outcome.invariantHeld = true;
     outcome.leftTarget = false;
+    outcome.stopped = false;
+    outcome.invalidChoice = false;
     outcome.couldPreemptMore = false;
     outcome.steps = 0;
+    outcome.next = {};
     outcome.events.clear();
+    outcome.instances.clear();
+    outcome.waits.clear();
+    const bool choosing = options.choices != nullptr;
+    if (choosing)
+        outcome.schedule = {options.choices->empty() ? Worker::Sort : options.choices->front(), {}};
+    else
+        outcome.schedule = schedule;
 
     s.nextPreemption = 0;
     s.lastPreemption = 0;
     s.stopped = false;
-    s.lockHolder = -1;
+    s.lockHolder.fill(-1);
     s.random = {};
     s.instances.clear();
     for (std::size_t i = 0; i < kArraySize; ++i) {
@@ -438,20 +416,23 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     s.sortedSeen = false;
     s.lastSorted = 0;
 
-    Execution* const outer = current;
+    Tracer*& current = Tracer::Current();
+    Tracer* const outer = current;
     current = this;
     for (WorkerState& worker : s.workers) {
         worker.finished = false;
-        worker.wantsLock = false;
-        worker.holdsLock = false;
+        worker.wants = 0;
+        worker.holds = 0;
+        worker.waiting = false;
         worker.line = Line::None;
         worker.reads = {-1, -1};
         worker.writesSinceRead = 0;
+        worker.lastEvent = -1;
         worker.fiber.Reset(&Execution::WorkerEntry, &worker);
     }
 
     // Each worker runs up to its first step, which shows whether that step
-    // would need the lock; nothing a worker does before it can be seen.
+    // would need a lock; nothing a worker does before it can be seen.
     s.priming = true;
     for (WorkerState& worker : s.workers) {
         s.running = s.onFiber = worker.id;
@@ -459,9 +440,9 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     }
     s.priming = false;
 
-    s.running = schedule.first;
+    s.running = outcome.schedule.first;
     while (!s.stopped && !(s.workers[0].finished && s.workers[1].finished)) {
-        WorkerState& worker = s.Running();
+        WorkerState& worker = s.Of(s.running);
         if (worker.finished) {
             s.running = Other(worker.id);
             continue;
@@ -472,86 +453,151 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     current = outer;
     if (!s.stopped)
         Finish();
+    else
+        outcome.values = s.values;
+    if (options.trace)
+        outcome.instances = s.instances;
 }
 
-std::uint32_t TracedElement::load(std::memory_order) const
+std::uint32_t Execution::Read(int index)
 {
-    return execution_->Read(index_);
+    State& s = *state_;
+    s.Executing().pending = {Event::Read, index, 0, {}};
+    BeforeStep();
+    WorkerState& worker = s.Executing();
+    const auto cell = static_cast<std::size_t>(index);
+    const std::uint32_t value = s.values[cell];
+    const std::int16_t instance = s.cells[cell];
+    worker.reads = {worker.reads[1], instance};
+    worker.writesSinceRead = 0;
+
+    if (worker.line == Line::Unsorted) {
+        if (s.instances[static_cast<std::size_t>(instance)].doublings > 0)
+            s.unsortedShowsDoubled = true;
+        if (s.multiplyWrites < kDoublings)
+            s.unsortedReadEarly = true;
+    } else if (worker.line == Line::Sorted) {
+        if (s.sortedSeen && value < s.lastSorted)
+            s.sortedDescends = true;
+        s.sortedSeen = true;
+        s.lastSorted = value;
+    }
+    if (s.options->trace) {
+        Event& event = s.outcome->events.back();
+        event.kind = Event::Read;
+        event.index = static_cast<std::uint8_t>(index);
+        event.value = value;
+        event.instance = instance;
+    }
+    return value;
 }
 
-void TracedElement::store(std::uint32_t value, std::memory_order)
+void Execution::Write(int index, std::uint32_t value)
 {
-    execution_->Write(index_, value);
+    State& s = *state_;
+    s.Executing().pending = {Event::Write, index, value, {}};
+    BeforeStep();
+    WorkerState& worker = s.Executing();
+    const auto cell = static_cast<std::size_t>(index);
+
+    std::int16_t instance = worker.reads[1];
+    if (worker.id == Worker::Multiply) {
+        const Instance parent = s.instances[static_cast<std::size_t>(worker.reads[1])];
+        instance = static_cast<std::int16_t>(s.instances.size());
+        s.instances.push_back(
+            {parent.origin, static_cast<std::uint8_t>(parent.doublings + 1), worker.reads[1]});
+        ++s.multiplyWrites;
+    } else if (worker.writesSinceRead++ > 0) {
+        instance = worker.reads[0];
+    }
+    if (!IsPossibleValue(value))
+        s.outcome->invariantHeld = false;
+
+    if (s.options->trace) {
+        Event& event = s.outcome->events.back();
+        event.kind = Event::Write;
+        event.index = static_cast<std::uint8_t>(index);
+        event.value = value;
+        event.previous = s.values[cell];
+        event.instance = instance;
+        event.overwritten = s.cells[cell];
+    }
+    s.values[cell] = value;
+    s.cells[cell] = instance;
 }
 
-TracedStream& TracedStream::operator<<(const char* text)
+void Execution::Insert(std::string_view text)
 {
-    execution_.Insert(text, false);
-    return *this;
+    State& s = *state_;
+    s.Executing().pending = {Event::Insert, 0, 0, text};
+    BeforeStep();
+    WorkerState& worker = s.Executing();
+    WorkerState& other = s.Of(Other(worker.id));
+    std::string& output = s.outcome->output;
+    const bool lineEnd = text == "\n";
+
+    if (!lineEnd && text.size() > 1) {
+        for (int line = 1; line <= 4; ++line) {
+            if (text == kPrefixes[line]) {
+                worker.line = static_cast<Line>(line);
+                if (s.linesBegun < 4)
+                    s.lineOrder[static_cast<std::size_t>(s.linesBegun++)] = worker.line;
+                if (worker.line == Line::Sorted)
+                    s.sortedSeen = false;
+            }
+        }
+    }
+    if (IsArrayLine(worker.line) && IsArrayLine(other.line))
+        s.outcome->damage.Add(Damage::MixedLines);
+    if (lineEnd)
+        worker.line = Line::None;
+
+    // Text mode, as on the console: a line feed goes out as CR LF.
+    const std::size_t begin = output.size();
+    for (const char c : text) {
+        if (c == '\n')
+            output += '\r';
+        output += c;
+    }
+    if (s.options->trace) {
+        Event& event = s.outcome->events.back();
+        event.kind = Event::Insert;
+        event.textBegin = static_cast<std::uint32_t>(begin);
+        event.textEnd = static_cast<std::uint32_t>(output.size());
+    }
+    if (const std::string* target = s.options->target) {
+        const std::string_view inserted = std::string_view(output).substr(begin);
+        if (output.size() > target->size() ||
+            std::string_view(*target).substr(begin, inserted.size()) != inserted) {
+            s.outcome->leftTarget = true;
+            s.stopped = true;
+            s.Executing().fiber.Suspend();  // never resumed: the run ends here
+        }
+    }
 }
 
-TracedStream& TracedStream::operator<<(std::uint32_t value)
+void Execution::WantLock(int lock)
 {
-    char digits[10];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    execution_.Insert({digits, static_cast<std::size_t>(end - digits)}, false);
-    return *this;
-}
-
-TracedStream&
-TracedStream::operator<<(runtime::ConsoleStream& (*manipulator)(runtime::ConsoleStream&))
-{
-    if (manipulator != &runtime::endl) {
-        std::fputs("racelab: a manipulator other than endl\n", stderr);
+    WorkerState& worker = state_->Executing();
+    if ((worker.wants & Bit(lock)) != 0) {
+        std::fputs("racelab: a worker took a lock it already had\n", stderr);
         std::abort();
     }
-    execution_.Insert({}, true);
-    return *this;
+    worker.wants |= Bit(lock);
 }
 
-TracedLock::TracedLock()
+void Execution::DropLock(int lock)
 {
-    Execution::Current().state_->Running().wantsLock = true;
-}
-
-TracedLock::~TracedLock()
-{
-    Execution& execution = Execution::Current();
-    auto& worker = execution.state_->Running();
-    worker.wantsLock = false;
-    if (worker.holdsLock) {
-        worker.holdsLock = false;
-        execution.state_->lockHolder = -1;
+    State& s = *state_;
+    WorkerState& worker = s.Executing();
+    worker.wants &= ~Bit(lock);
+    if ((worker.holds & Bit(lock)) != 0) {
+        worker.holds &= ~Bit(lock);
+        s.lockHolder[static_cast<std::size_t>(lock)] = -1;
+        if (s.options->trace && worker.lastEvent >= 0)
+            s.outcome->events[static_cast<std::size_t>(worker.lastEvent)].locksLeft |=
+                static_cast<std::uint8_t>(Bit(lock));
     }
-}
-
-namespace {
-
-// The traced twin of a program's guard: no lock stays no lock, and any lock
-// becomes the run's one traced lock.
-template <class ProgramGuard>
-using TracedGuard = std::conditional_t<std::is_same_v<ProgramGuard, NoLock>, NoLock, TracedLock>;
-
-template <class ProgramGuard>
-Bodies BodiesOf()
-{
-    using Guard = TracedGuard<ProgramGuard>;
-    return {[](TracedArray& array, TracedStream& out) { SortWork<Guard>(array, out); },
-            [](TracedArray& array, TracedStream& out, runtime::RandomSequence& random) {
-                MultiplyWork<Guard>(array, out, random);
-            }};
-}
-
-}  // namespace
-
-Bodies UnguardedBodies()
-{
-    return BodiesOf<GalmeeGuard>();
-}
-
-Bodies GuardedBodies()
-{
-    return BodiesOf<MutuGuard>();
 }
 
 }  // namespace racelab

@@ -2,49 +2,38 @@
 
 // One run of the two workers of mutu and galmee under a schedule that the
 // caller chooses: the workers' own code (arraydemo/workers.h) runs on
-// fibers, on a traced twin of the shared array and of the console stream,
-// and at every element access and every insertion into the stream the
+// fibers, on the traced twins of the shared array, the console stream and
+// the lock (traced.h), and at every element access and every insertion the
 // execution decides which worker takes the next step. Everything else about
 // the run is then fixed, so a schedule can be replayed exactly.
 //
 // A step is one element read, one element write or one insertion (endl is
-// one insertion). Taking the lock is no step of its own: it happens with the
+// one insertion). Taking a lock is no step of its own: it happens with the
 // first step after the guard is constructed, which changes no output, and a
-// worker that would have to wait for the lock cannot be chosen.
+// worker that would have to wait for a lock cannot be chosen.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "execution/fiber.h"
-#include "random.h"
+#include "execution/traced.h"
 #include "shared_array.h"
 
 namespace racelab {
-
-enum class Worker : std::uint8_t { Sort = 0, Multiply = 1 };
-
-constexpr Worker Other(Worker worker)
-{
-    return worker == Worker::Sort ? Worker::Multiply : Worker::Sort;
-}
 
 // Whether a value is an initial value doubled 0 to 100 times, modulo 2^32:
 // the only values an element can ever hold, since the workers only move
 // values and double them.
 bool IsPossibleValue(std::uint32_t value);
 
-// "sort" or "multiply".
-const char* WorkerName(Worker worker);
-
 // Who starts, and the steps after which the running worker is preempted:
 // step counts over both workers, increasing, each at a moment when both
-// workers could go on. Switches when a worker ends or must wait for the lock
+// workers could go on. Switches when a worker ends or must wait for a lock
 // are not preemptions; they follow from the schedule.
 struct Schedule {
     Worker first = Worker::Sort;
@@ -77,6 +66,7 @@ class DamageSet {
 public:
     void Add(Damage damage) { bits_ |= Bit(damage); }
     bool Has(Damage damage) const { return (bits_ & Bit(damage)) != 0; }
+    bool Empty() const { return bits_ == 0; }
     bool operator==(const DamageSet&) const = default;
 
 private:
@@ -84,69 +74,47 @@ private:
     unsigned bits_ = 0;
 };
 
-class Execution;
-
-// An element of the traced array: the interface of std::atomic<uint32_t>
-// that the array steps use, with each access a step of the run.
-class TracedElement {
-public:
-    std::uint32_t load(std::memory_order order) const;
-    void store(std::uint32_t value, std::memory_order order);
-
-private:
-    friend class Execution;
-    Execution* execution_ = nullptr;
-    int index_ = 0;
+// A value as it travels through the array: the initial value it stems
+// from and how often it was doubled. Moving a value keeps its instance; a
+// doubling makes a new one, the child of the instance it read.
+struct Instance {
+    std::uint8_t origin = 0;     // index of the initial value
+    std::uint8_t doublings = 0;  // along its line of descent
+    std::int16_t parent = -1;    // -1 for an initial value
 };
-
-using TracedArray = std::array<TracedElement, kArraySize>;
-
-// The traced console stream: each insertion is one step, and the text goes
-// into the run's output exactly as runtime::cout would write it.
-class TracedStream {
-public:
-    TracedStream& operator<<(const char* text);
-    TracedStream& operator<<(std::uint32_t value);
-    // Takes runtime::endl, the only manipulator the workers use.
-    TracedStream& operator<<(runtime::ConsoleStream& (*manipulator)(runtime::ConsoleStream&));
-
-private:
-    friend class Execution;
-    explicit TracedStream(Execution& execution) : execution_(execution) {}
-    Execution& execution_;
-};
-
-// The guard of the locked variant under the explorer: one lock per run,
-// taken with the worker's next step and left when the guard goes.
-class TracedLock {
-public:
-    TracedLock();
-    TracedLock(const TracedLock&) = delete;
-    TracedLock& operator=(const TracedLock&) = delete;
-    ~TracedLock();
-};
-
-// The two workers' bodies instantiated on the traced types.
-struct Bodies {
-    void (*sort)(TracedArray& array, TracedStream& out);
-    void (*multiply)(TracedArray& array, TracedStream& out, runtime::RandomSequence& random);
-};
-
-// The bodies that galmee and mutu run, with the traced twin of each
-// program's own guard.
-Bodies UnguardedBodies();
-Bodies GuardedBodies();
 
 // One step as a trace records it.
 struct Event {
     enum Kind : std::uint8_t { Read, Write, Insert };
-    Worker worker;
-    Kind kind;
-    std::uint8_t index = 0;       // Read, Write: the element
-    std::uint32_t value = 0;      // Read: the value read; Write: the value written
-    std::uint32_t previous = 0;   // Write: the value overwritten
-    std::uint32_t textBegin = 0;  // Insert: where its text stands in the output
+    Worker worker = Worker::Sort;
+    Kind kind = Read;
+    std::uint8_t index = 0;        // Read, Write: the element
+    std::uint8_t locksTaken = 0;   // a bit per lock taken with this step
+    std::uint8_t locksLeft = 0;    // a bit per lock left after this step
+    std::uint32_t value = 0;       // Read: the value read; Write: the value written
+    std::uint32_t previous = 0;    // Write: the value overwritten
+    std::int16_t instance = -1;    // Read: the instance read; Write: the one written
+    std::int16_t overwritten = -1; // Write: the instance overwritten
+    std::uint32_t textBegin = 0;   // Insert: where its text stands in the output
     std::uint32_t textEnd = 0;
+};
+
+// A worker that wanted a lock the other held, from the moment it was to
+// take its next step until it took it.
+struct LockWait {
+    Worker worker = Worker::Multiply;
+    int lock = 0;
+    std::uint32_t from = 0;   // steps taken when it began to wait
+    std::uint32_t until = 0;  // steps taken when it got the lock
+};
+
+// The step a worker is about to take, when the run stops before it.
+struct NextStep {
+    Event::Kind kind = Event::Read;
+    std::uint8_t index = 0;
+    std::uint32_t value = 0;  // Write: the value it will write
+    std::string text;         // Insert: "\n" for endl
+    bool waits = false;       // needs a lock that the other worker holds
 };
 
 struct RunOptions {
@@ -156,7 +124,13 @@ struct RunOptions {
     std::vector<std::uint32_t>* switchPoints = nullptr;
     // When set, the run stops at the first insertion that leaves this text.
     const std::string* target = nullptr;
-    // Whether to record every step in Outcome::events.
+    // When set, the worker of each step, in place of the schedule: the run
+    // switches wherever it changes and stops after the last.
+    const std::vector<Worker>* choices = nullptr;
+    // The run stops before this step (a step count), if it gets that far.
+    std::uint32_t stopAfter = std::numeric_limits<std::uint32_t>::max();
+    // Whether to record every step in Outcome::events, with the instances
+    // and lock waits.
     bool trace = false;
 };
 
@@ -168,14 +142,27 @@ struct Outcome {
     bool invariantHeld = true;
     // Stopped at the first insertion that left the target text.
     bool leftTarget = false;
+    // Stopped before its end: at stopAfter, at the end of the choices, or
+    // at an invalid choice.
+    bool stopped = false;
+    // A choice named a worker that had ended or had to wait for a lock.
+    bool invalidChoice = false;
     // A switch point lay after the schedule's last preemption.
     bool couldPreemptMore = false;
     std::uint32_t steps = 0;
-    std::array<std::uint32_t, kArraySize> finalValues{};
+    // The schedule the run followed, as `first` and preemptions.
+    Schedule schedule;
+    // The array when the run ended or stopped.
+    std::array<std::uint32_t, kArraySize> values{};
+    // Each worker's next step when the run stopped; none once it has ended.
+    std::array<std::optional<NextStep>, 2> next;
+    // With RunOptions::trace:
     std::vector<Event> events;
+    std::vector<Instance> instances;
+    std::vector<LockWait> waits;
 };
 
-class Execution {
+class Execution : private Tracer {
 public:
     explicit Execution(Bodies bodies);
     Execution(const Execution&) = delete;
@@ -187,26 +174,25 @@ public:
     void Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome);
 
 private:
-    friend class TracedElement;
-    friend class TracedStream;
-    friend class TracedLock;
-
-    struct Instance;
     struct WorkerState;
-    struct Lines;
+    struct State;
 
-    static Execution& Current();
     static void WorkerEntry(void* argument);
 
+    std::uint32_t Read(int index) override;
+    void Write(int index, std::uint32_t value) override;
+    void Insert(std::string_view text) override;
+    void WantLock(int lock) override;
+    void DropLock(int lock) override;
+
     void BeforeStep();
-    void SwitchAway();
-    bool OtherCanGoOn() const;
-    std::uint32_t Read(int index);
-    void Write(int index, std::uint32_t value);
-    void Insert(std::string_view text, bool lineEnd);
+    void FollowChoices();
+    void FollowSchedule();
+    void SwitchTo(Worker worker);
+    void Stop();
+    bool CanGoOn(Worker worker) const;
     void Finish();
 
-    struct State;
     std::unique_ptr<State> state_;
 };
 

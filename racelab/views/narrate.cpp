@@ -275,7 +275,7 @@ std::string Why(const Outcome& traced, Damage damage)
     switch (damage) {
     case Damage::ValueLost: {
         std::array<bool, kArraySize> present{};
-        for (const std::uint32_t value : traced.finalValues)
+        for (const std::uint32_t value : traced.values)
             if (const int origin = OriginOf(value); origin >= 0)
                 present[static_cast<std::size_t>(origin)] = true;
         for (const Action& action : actions) {
@@ -301,7 +301,7 @@ std::string Why(const Outcome& traced, Damage damage)
                 " is lost, and the value it doubled now stands twice.";
         }
         return "a value was overwritten and lost; the array ends as " +
-            ValuesText(traced.finalValues) + ".";
+            ValuesText(traced.values) + ".";
     }
     case Damage::DoublingLost:
         for (const Action& pass : actions) {
@@ -458,7 +458,7 @@ int OriginOf(std::uint32_t value)
 std::string Narrate(const Schedule& schedule, const Outcome& traced)
 {
     std::string text = "Schedule: " + Describe(schedule) + " (" + to_string(traced.steps) +
-        " steps).\n" + Segments(traced) + "  The array ends as " + ValuesText(traced.finalValues) +
+        " steps).\n" + Segments(traced) + "  The array ends as " + ValuesText(traced.values) +
         ".\n";
     for (int kind = 0; kind < kDamageKinds; ++kind) {
         const auto damage = static_cast<Damage>(kind);
