@@ -26,13 +26,13 @@ bool Contains(const std::string& text, const std::string& part)
 
 TEST(RacelabProgramTest, ExploreReportsEachVariant)
 {
-    const ProgramResult unguarded = Racelab({"explore", "unguarded", "--preemptions", "1"});
+    const ProgramResult unguarded = Racelab({"explore", "galmee", "--preemptions", "1"});
     EXPECT_EQ(unguarded.exitStatus, 0) << unguarded.standardError;
     EXPECT_TRUE(Contains(unguarded.standardOutput, "<= 1          448                343\r\n"))
         << unguarded.standardOutput;
     EXPECT_TRUE(Contains(unguarded.standardOutput, "465 is lost")) << unguarded.standardOutput;
 
-    const ProgramResult guarded = Racelab({"explore", "guarded"});
+    const ProgramResult guarded = Racelab({"explore", "mutu"});
     EXPECT_EQ(guarded.exitStatus, 0);
     EXPECT_TRUE(Contains(guarded.standardOutput, "exactly the outputs that the lock allows"))
         << guarded.standardOutput;
@@ -52,7 +52,7 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
          {"run", "mutu", "5", "--pipe", "--program",
           testing_support::NativePath(FORBIDDEN_MUTU_PROGRAM)},
          1,
-         "     5  100.0%  #1      FORBIDDEN: certain: lines in an order that no locked run prints"},
+         "     5  100.0%  #1     FORBIDDEN: certain: lines in an order that no locked run prints"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +78,7 @@ TEST(RacelabProgramTest, ExplainTellsTheScheduleOrSaysThereIsNone)
     const ProgramResult found =
         Racelab({"explain", testing_support::NativePath(dir.Write("racy.txt", racy))});
     EXPECT_EQ(found.exitStatus, 0);
-    EXPECT_TRUE(Contains(found.standardOutput, "a schedule with 1 preemption"))
+    EXPECT_TRUE(Contains(found.standardOutput, "a schedule of 1 preemption; none with fewer"))
         << found.standardOutput;
     EXPECT_TRUE(Contains(found.standardOutput, "goes on printing \" 32768 153856 119296 5357568\""))
         << found.standardOutput;

@@ -9,8 +9,10 @@
 #include "execution/bodies.h"
 #include "search/explorer.h"
 #include "causes/locked_outputs.h"
+#include "causes/causes.h"
 #include "views/narrate.h"
-#include "search/search.h"
+#include "causes/text_form.h"
+#include "search/text_search.h"
 #include "causes/verdict.h"
 
 namespace {
@@ -161,18 +163,21 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
     EXPECT_EQ(traced.values,
               (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768,
                                              83712, 391680, 9846784}));
-    const std::string told = Narrate(schedule, traced);
-    EXPECT_NE(told.find("starts doubling [6]: reads [6] = 8"), std::string::npos) << told;
-    EXPECT_NE(told.find("leaves 465 at [6]"), std::string::npos) << told;
-    EXPECT_NE(told.find("465 is lost"), std::string::npos) << told;
+    const std::string told = Narrate(schedule, traced, FindCauses(UnguardedBodies(), traced));
+    for (const char* part : {"starts doubling [6]: reads [6] = 8",
+                             "multiply reads [6] = 8 (step 3); the sort then writes [6] 3 times, leaving 465 "
+                             "there (steps 59 to 160); then multiply writes 16 over 465 (step 218), from "
+                             "what it read before: 465 is lost."})
+        EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
 }
 
 TEST(SearchTest, FindsTheScheduleBehindARecordedRaceAndReplaysIt)
 {
     for (const auto& race : kRecordedRaces) {
         SCOPED_TRACE(race.text);
-        const SearchResult found = FindSchedule(UnguardedBodies(), race.text, {});
+        const TextSearchResult found = FindSchedule(UnguardedBodies(), race.text);
         ASSERT_TRUE(found.schedule.has_value());
+        EXPECT_TRUE(found.fewestProven);
         EXPECT_EQ(found.schedule->preemptions.size(), race.preemptions)
             << Describe(*found.schedule);
 
@@ -198,10 +203,9 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
     const std::string swappedLines = sortFirst.substr(sortedAt, startedAt - sortedAt) +
         sortFirst.substr(0, sortedAt) + sortFirst.substr(startedAt);
     EXPECT_FALSE(Unprintable(swappedLines).has_value());
-    const SearchResult found = FindSchedule(UnguardedBodies(), swappedLines, {});
+    const TextSearchResult found = FindSchedule(UnguardedBodies(), swappedLines);
     EXPECT_FALSE(found.schedule.has_value());
-    EXPECT_TRUE(found.exhausted);
-    EXPECT_FALSE(found.limitReached);
+    EXPECT_TRUE(found.impossible);
 }
 
 TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)

@@ -1,5 +1,6 @@
 #include "causes/locked_outputs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -83,6 +84,66 @@ const std::set<std::string>& LockedOutputs()
         return all;
     }();
     return outputs;
+}
+
+std::string Shown(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return "\"" + shown + "\"";
+}
+
+std::optional<std::string> WhyTheLockForbids(std::string_view text)
+{
+    const auto& allowed = LockedOutputs();
+    if (allowed.count(std::string(text)) > 0)
+        return std::nullopt;
+    const std::size_t unsorted = text.find("Unsortiertes Array: ");
+    const std::size_t sorted = text.find("Sortiertes Array: ", unsorted + 1);
+    const std::size_t multiplied = text.find("Array (Multiply): ");
+    if (unsorted != std::string_view::npos && sorted != std::string_view::npos &&
+        multiplied != std::string_view::npos && unsorted < multiplied && multiplied < sorted)
+        return std::string("its \"Array (Multiply): \" line begins between the sort's two lines, "
+                           "and the lock keeps the doublings and that line wholly before or "
+                           "wholly after the sort's block");
+
+    // The allowed outputs that share the longest beginning with the text
+    // are its neighbours in their order.
+    const std::string key(text);
+    std::size_t common = 0;
+    const auto shared = [&](const std::string& output) {
+        return static_cast<std::size_t>(
+            std::mismatch(key.begin(), key.end(), output.begin(), output.end()).first - key.begin());
+    };
+    const auto after = allowed.lower_bound(key);
+    if (after != allowed.end())
+        common = shared(*after);
+    if (after != allowed.begin())
+        common = std::max(common, shared(*std::prev(after)));
+    std::vector<std::string> goOn;
+    for (const std::string& output : allowed) {
+        if (output.compare(0, common, key, 0, common) != 0 || output.size() <= common)
+            continue;
+        std::string next = output.substr(common, std::min<std::size_t>(12, output.size() - common));
+        if (std::find(goOn.begin(), goOn.end(), next) == goOn.end())
+            goOn.push_back(next);
+    }
+    std::string because = "every output that the lock allows that begins as this one";
+    const std::size_t shown = std::min<std::size_t>(common, 30);
+    if (common > 0)
+        because += ", ... " + Shown(text.substr(common - shown, shown)) + ",";
+    because += " goes on with " + Shown(goOn.empty() ? std::string() : goOn.front());
+    if (goOn.size() > 1)
+        because += " or " + Shown(goOn[1]);
+    if (goOn.size() > 2)
+        because += " or another";
+    return because + ", and this text with " +
+        (common >= text.size() ? std::string("nothing more")
+                               : Shown(text.substr(common, std::min<std::size_t>(12, text.size() - common))));
 }
 
 }  // namespace racelab

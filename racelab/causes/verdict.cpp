@@ -1,26 +1,25 @@
 #include "causes/verdict.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <vector>
 
+#include "causes/causes.h"
 #include "causes/locked_outputs.h"
-#include "views/narrate.h"
-#include "search/search.h"
+#include "causes/text_form.h"
 #include "shared_array.h"
 
 namespace racelab {
 
 namespace {
 
-const std::string kUnsorted = "Unsortiertes Array: ";
-const std::string kSorted = "Sortiertes Array: ";
-const std::string kMultiplied = "Array (Multiply): ";
-const std::string kStarted = "MultiplyThread gestartet: ";
-const std::string kLineEnd = "\r\n";
+constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
+constexpr std::string_view kSorted = "Sortiertes Array: ";
+constexpr std::string_view kMultiplied = "Array (Multiply): ";
+constexpr std::string_view kLineEnd = "\r\n";
 
 using Values = std::array<std::uint32_t, kArraySize>;
 
@@ -36,70 +35,120 @@ std::vector<std::string> Lines(const std::string& output)
     return lines;
 }
 
-// How many array lines begin in this text.
-std::size_t ArrayLineBegins(const std::string& text)
+// How many array lines begin in this text ("Sortiertes Array: " stands
+// inside "Unsortiertes Array: " too).
+std::size_t ArrayPrefixes(std::string_view text)
 {
-    return Occurrences(text, kUnsorted) + Occurrences(text, kSorted) +
-        Occurrences(text, kMultiplied);
+    return Occurrences(text, kSorted) + Occurrences(text, kMultiplied);
 }
 
-// The ten values of a line that is its prefix and nothing but its values.
-std::optional<Values> WholeLine(const std::string& line, const std::string& prefix)
+// Where "Sortiertes Array: " begins, not inside "Unsortiertes Array: ".
+std::size_t FindSorted(std::string_view text)
 {
-    if (line.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
+    std::size_t at = text.find(kSorted);
+    while (at != std::string_view::npos && at >= 2 && text.substr(at - 2, 2) == "Un")
+        at = text.find(kSorted, at + 1);
+    return at;
+}
+
+// A whole line: the prefix, where it stands, then ten values, each after
+// one blank, then a line end (or the end of the text).
+struct WholeLine {
     Values values{};
-    std::size_t at = prefix.size();
-    for (std::uint32_t& value : values) {
-        if (at >= line.size() || line[at] != ' ')
+    std::size_t begin = 0;
+    std::size_t end = 0;  // after the line end
+};
+
+std::optional<WholeLine> FindWholeLine(std::string_view text, std::string_view prefix)
+{
+    const std::size_t begin = prefix == kSorted ? FindSorted(text) : text.find(prefix);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    WholeLine line;
+    line.begin = begin;
+    std::size_t at = begin + prefix.size();
+    for (std::uint32_t& value : line.values) {
+        if (at >= text.size() || text[at] != ' ')
             return std::nullopt;
         ++at;
-        const std::size_t end = line.find(' ', at);
-        const std::string digits =
-            line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (digits.empty() || digits.size() > 10 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        const unsigned long long parsed = std::stoull(digits);
-        if (parsed > 0xFFFFFFFFull)
+        std::size_t digits = at;
+        std::uint64_t parsed = 0;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) &&
+               digits - at < 10)
+            parsed = parsed * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+        if (digits == at || parsed > 0xFFFFFFFFu)
             return std::nullopt;
         value = static_cast<std::uint32_t>(parsed);
-        at += digits.size();
+        at = digits;
     }
-    if (at != line.size())
+    if (text.substr(at, 2) != kLineEnd)
         return std::nullopt;
-    return values;
+    line.end = at + 2;
+    return line;
 }
 
-std::optional<Values> FindWholeLine(const std::vector<std::string>& lines,
-                                    const std::string& prefix)
+// A line whose values no other line's can be among: all three array lines
+// are whole (every value of the text is then in its own line), or the
+// multiply worker's line begins only after it.
+std::optional<WholeLine> CertainLine(std::string_view text, std::string_view prefix)
 {
-    for (const std::string& line : lines)
-        if (auto values = WholeLine(line, prefix))
-            return values;
+    auto line = FindWholeLine(text, prefix);
+    if (!line)
+        return std::nullopt;
+    const bool allWhole = FindWholeLine(text, kUnsorted) && FindWholeLine(text, kSorted) &&
+        FindWholeLine(text, kMultiplied);
+    if (allWhole || text.find(kMultiplied) > line->end)
+        return line;
     return std::nullopt;
 }
 
-bool Ascending(const Values& values)
+std::string ValueList(const Values& values)
 {
-    return std::is_sorted(values.begin(), values.end());
-}
-
-bool Twice(const Values& values)
-{
-    std::set<int> origins;
-    for (const std::uint32_t value : values)
-        origins.insert(OriginOf(value));
-    return origins.size() < values.size();
+    std::string text;
+    for (const std::uint32_t value : values) {
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(value);
+    }
+    return text;
 }
 
 const Values& MultiplyFirstValues()
 {
-    static const Values values = *FindWholeLine(Lines(MultiplyFirstOutput()), kMultiplied);
+    static const Values values = FindWholeLine(MultiplyFirstOutput(), kMultiplied)->values;
     return values;
 }
 
+// Where a line's values are not ascending: "29760 before 15744".
+std::optional<std::string> Descent(const Values& values)
+{
+    for (std::size_t i = 0; i + 1 < values.size(); ++i)
+        if (values[i] > values[i + 1])
+            return std::to_string(values[i]) + " before " + std::to_string(values[i + 1]);
+    return std::nullopt;
+}
+
+// Two values of one start value: "345 twice (690 and 1413120)".
+std::optional<std::string> Twice(const Values& values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t k = i + 1; k < values.size(); ++k)
+            if (OriginOf(values[i]) >= 0 && OriginOf(values[i]) == OriginOf(values[k]))
+                return std::to_string(kInitialValues[static_cast<std::size_t>(OriginOf(values[i]))]) +
+                    " twice (" + std::to_string(values[i]) + " and " + std::to_string(values[k]) +
+                    ")";
+    return std::nullopt;
+}
+
 }  // namespace
+
+void Verdict::Add(bool isCertain, Damage damage, std::string reason)
+{
+    if (certain.Has(damage) || (!isCertain && possible.Has(damage)))
+        return;
+    (isCertain ? certain : possible).Add(damage);
+    why[static_cast<std::size_t>(damage)] = std::move(reason);
+}
 
 Verdict JudgeText(const std::string& output)
 {
@@ -107,33 +156,30 @@ Verdict JudgeText(const std::string& output)
     verdict.locked = LockedOutputs().count(output) > 0;
     if (verdict.locked)
         return verdict;
+    verdict.forbidden = WhyTheLockForbids(output).value_or("");
     verdict.wellFormed = !Unprintable(output).has_value();
     if (!verdict.wellFormed)
         return verdict;
 
     // The order in which the four lines begin.
-    std::array<std::pair<std::size_t, char>, 4> begins{{{output.find(kUnsorted), 'U'},
-                                                        {output.find(kSorted), 'S'},
-                                                        {output.find(kMultiplied), 'M'},
-                                                        {output.find(kStarted), 'G'}}};
-    std::sort(begins.begin(), begins.end());
-    std::string order;
-    for (const auto& begin : begins)
-        order += begin.second;
-    if (order != "GUSM" && order != "UGSM" && order != "USGM" && order != "GMUS")
-        verdict.certain.Add(Damage::LineOrder);
+    const std::size_t unsorted = output.find(kUnsorted);
+    const std::size_t multiplied = output.find(kMultiplied);
+    const std::size_t sorted = FindSorted(output);
+    if (unsorted < multiplied && multiplied < sorted)
+        verdict.Add(true, Damage::LineOrder,
+                    "\"Array (Multiply): \" begins between the sort's two lines");
 
     const auto lines = Lines(output);
-    for (const std::string& line : lines)
-        if (ArrayLineBegins(line) > 1)
-            verdict.certain.Add(Damage::MixedLines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (ArrayPrefixes(lines[i]) > 1)
+            verdict.Add(true, Damage::MixedLines,
+                        "line " + std::to_string(i + 1) + " holds two array lines' text");
     // Between one worker's array line beginning and the other's, only the
     // first prints values (the sort prints none before its first line, the
     // multiply worker none before its only one, and the sort none between
     // its two): fewer than ten there, and the second began inside the first.
-    std::array<std::pair<std::size_t, bool>, 3> arrayBegins{{{output.find(kUnsorted), true},
-                                                             {output.find(kSorted), true},
-                                                             {output.find(kMultiplied), false}}};
+    std::array<std::pair<std::size_t, bool>, 3> arrayBegins{
+        {{unsorted, true}, {sorted, true}, {multiplied, false}}};
     std::sort(arrayBegins.begin(), arrayBegins.end());
     for (std::size_t i = 0; i + 1 < arrayBegins.size(); ++i) {
         if (arrayBegins[i].second == arrayBegins[i + 1].second)
@@ -147,17 +193,24 @@ Verdict JudgeText(const std::string& output)
                 ? 1
                 : 0;
         if (values < kArraySize)
-            verdict.certain.Add(Damage::MixedLines);
+            verdict.Add(true, Damage::MixedLines,
+                        "a line begins after only " + std::to_string(values) +
+                            " values of the other worker's line");
     }
 
-    if (const auto unsorted = FindWholeLine(lines, kUnsorted);
-        unsorted && *unsorted != kInitialValues && *unsorted != MultiplyFirstValues())
-        verdict.certain.Add(Damage::UnsortedDoubled);
-    if (const auto sorted = FindWholeLine(lines, kSorted); sorted && !Ascending(*sorted))
-        verdict.certain.Add(Damage::SortedNotAscending);
-    // A value printed twice may be lost, or caught between a swap's writes.
-    if (const auto multiplied = FindWholeLine(lines, kMultiplied); multiplied && Twice(*multiplied))
-        verdict.possible.Add(Damage::ValueLost);
+    if (const auto line = CertainLine(output, kUnsorted);
+        line && line->values != kInitialValues && line->values != MultiplyFirstValues())
+        verdict.Add(true, Damage::UnsortedDoubled,
+                    "it shows " + ValueList(line->values) +
+                        ", neither the start's values nor all doublings done");
+    if (const auto line = CertainLine(output, kSorted))
+        if (const auto descent = Descent(line->values))
+            verdict.Add(true, Damage::SortedNotAscending, *descent);
+    // A start value twice may be a lost value, or one caught between a
+    // swap's writes.
+    if (const auto line = FindWholeLine(output, kMultiplied))
+        if (const auto twice = Twice(line->values))
+            verdict.Add(false, Damage::ValueLost, "its last line shows " + *twice);
     return verdict;
 }
 
@@ -171,19 +224,21 @@ std::string VerdictText(const Verdict& verdict)
     std::string possible;
     for (int kind = 0; kind < kDamageKinds; ++kind) {
         const auto damage = static_cast<Damage>(kind);
-        std::string& into = verdict.certain.Has(damage) ? certain : possible;
         if (!verdict.certain.Has(damage) && !verdict.possible.Has(damage))
             continue;
+        std::string& into = verdict.certain.Has(damage) ? certain : possible;
         if (!into.empty())
             into += "; ";
         into += DamageText(damage);
+        if (const std::string& why = verdict.why[static_cast<std::size_t>(kind)]; !why.empty())
+            into += " (" + why + ")";
     }
     std::string text;
     if (!certain.empty())
         text += "certain: " + certain;
     if (!possible.empty())
         text += std::string(text.empty() ? "" : "; ") + "possible: " + possible;
-    return text.empty() ? "not as with the lock" : text;
+    return text.empty() ? "not as with the lock: " + verdict.forbidden : text;
 }
 
 std::string MarkedLines(const std::string& output)
@@ -191,17 +246,20 @@ std::string MarkedLines(const std::string& output)
     std::string text;
     for (const std::string& line : Lines(output)) {
         std::string mark;
-        if (ArrayLineBegins(line) > 1)
+        const std::string shown = line.empty() ? "(empty line)" : line;
+        if (ArrayPrefixes(line) > 1)
             mark = "two workers' array lines in one";
-        else if (const auto values = WholeLine(line, kSorted); values && !Ascending(*values))
+        else if (const auto sorted = FindWholeLine(line + "\r\n", kSorted);
+                 sorted && Descent(sorted->values))
             mark = "not ascending";
-        else if (const auto unsorted = WholeLine(line, kUnsorted);
-                 unsorted && *unsorted != kInitialValues && *unsorted != MultiplyFirstValues())
+        else if (const auto unsorted = FindWholeLine(line + "\r\n", kUnsorted);
+                 unsorted && unsorted->values != kInitialValues &&
+                 unsorted->values != MultiplyFirstValues())
             mark = "doubled values, doublings under way";
-        else if (const auto multiplied = WholeLine(line, kMultiplied);
-                 multiplied && Twice(*multiplied))
-            mark = "a value twice";
-        text += "    " + line + (mark.empty() ? "" : "    <- " + mark) + "\n";
+        else if (const auto multiplied = FindWholeLine(line + "\r\n", kMultiplied);
+                 multiplied && Twice(multiplied->values))
+            mark = "a start value twice";
+        text += "    " + shown + (mark.empty() ? "" : "    <- " + mark) + "\n";
     }
     return text;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // What one printed output of mutu or galmee shows, judged from its text:
-// whether the lock allows it and, if not, which kinds of damage it shows.
-// Some kinds can be read off the text for certain (the order of the lines,
-// two array lines in one, a whole line's values); others only a schedule
-// shows, and the text can at most make them possible.
+// whether the lock allows it and, if not, which kinds of damage it shows,
+// each with why. Some kinds can be read off the text for certain (the
+// order of the lines, two array lines in one, a line's values when no other
+// worker can have printed among them); others only a schedule shows, and
+// the text can at most make them possible.
 
+#include <array>
 #include <string>
-#include <vector>
 
 #include "execution/execution.h"
 
@@ -18,15 +19,22 @@ struct Verdict {
     bool wellFormed = true;  // a text the workers can print (Unprintable())
     DamageSet certain;
     DamageSet possible;  // not certain, but shown by a schedule or hinted
+    // Why, for each kind certain or possible, in a few words.
+    std::array<std::string, kDamageKinds> why;
+    // Why the lock rules the text out, for a text that is not locked.
+    std::string forbidden;
+
+    void Add(bool isCertain, Damage damage, std::string reason);
 };
 
 Verdict JudgeText(const std::string& output);
 
-// "as with the lock", or the kinds, certain ones first.
+// "as with the lock", or the kinds with why, certain ones first.
 std::string VerdictText(const Verdict& verdict);
 
 // The output's lines as the user saw them, each marked with what the text
-// shows wrong in it; each line ends in "\n".
+// shows wrong in it; an empty line shows as "(empty line)"; each line ends
+// in "\n".
 std::string MarkedLines(const std::string& output);
 
 }  // namespace racelab

@@ -1,9 +1,11 @@
 #pragma once
 
-// The three commands of racelab. Each prints its report on standard output
-// and gives the exit status: 0, or 1 when what it checks does not hold.
+// The commands of racelab, each filled in from the command line (main.cpp).
+// Each prints its report on standard output and gives the exit status: 0;
+// 1 when what it checks does not hold or no schedule prints the text; 2
+// when what it was given cannot be used, said in one sentence on standard
+// error.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,21 +13,25 @@
 
 namespace racelab {
 
+// "galmee" or "mutu": whose workers, with whose guard.
 struct ExploreCommand {
-    bool guarded = false;
-    std::optional<int> maxPreemptions;  // none: 2 without the lock, 3 with it
+    std::string program = "galmee";
+    std::optional<int> maxPreemptions;  // none: 2 for galmee, 3 for mutu
 };
 
 struct RunCommand {
     std::string program;      // "mutu" or "galmee": the rules to judge by
     std::string programPath;  // empty: the one built beside racelab
     int runs = 1000;
+    int jobs = 1;  // runs at a time
     Capture capture = Capture::Terminal;
-    bool explainFirst = false;
+    int show = 0;     // 1 and up: print that output of the histogram
+    int explain = 0;  // 1 and up: explain that output of the histogram
 };
 
 struct ExplainCommand {
-    std::string file;  // empty: standard input
+    std::string program = "galmee";
+    std::string file;  // empty or "-": standard input
 };
 
 int Execute(const ExploreCommand& command);

@@ -1,104 +1,265 @@
 // racelab: shows what the race in galmee can do and what the lock in mutu
-// prevents, on the workers' own code.
-//
-//   racelab explore [guarded|unguarded] [--preemptions K]
-//   racelab run mutu|galmee [N] [--pipe|--file] [--program PATH] [--explain]
-//   racelab explain [FILE]
+// prevents, on the workers' own code. The command line is read with CLI11;
+// its messages are turned into sentences that name the problem.
 
-#include <cstdlib>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/report.h"
 #include "console.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: racelab explore [guarded|unguarded] [--preemptions K]    (K from 0 to 3)\n"
-    "       racelab run mutu|galmee [N] [--pipe|--file] [--program PATH] [--explain]\n"
-    "       racelab explain [FILE]\n";
+using racelab::Refuse;
 
-int UsageError(std::string_view problem, std::string_view what = {}, std::string_view after = {})
+constexpr const char* kOverview =
+    "racelab shows what the race in galmee can do, and what the lock in mutu prevents,\n"
+    "on the two workers' own code.\n"
+    "\n"
+    "usage: racelab explore [galmee|mutu] [--preemptions K]\n"
+    "       racelab run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH]\n"
+    "                                   [--show I] [--explain I]\n"
+    "       racelab explain [galmee|mutu] [FILE]\n"
+    "       racelab help [COMMAND]\n"
+    "\n"
+    "  explore   every schedule of the workers with at most K preemptions: what they\n"
+    "            print and what goes wrong, the simplest schedule of each kind told\n"
+    "  run       runs the real program N times and judges what it printed\n"
+    "  explain   finds and tells the schedule behind one output\n"
+    "\n"
+    "racelab help COMMAND tells more of each.\n";
+
+bool IsProgram(const std::string& name)
 {
+    return name == "galmee" || name == "mutu";
+}
+
+// A number from min to max, written in digits only.
+CLI::Validator Number(const std::string& what, long min, long max)
+{
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                std::all_of(text.begin(), text.end(),
+                            [](unsigned char c) { return std::isdigit(c) != 0; });
+            if (digits && std::stol(text) >= min && std::stol(text) <= max)
+                return {};
+            return what + " is a number from " + racelab::Grouped(static_cast<std::uint64_t>(min)) +
+                " to " + racelab::Grouped(static_cast<std::uint64_t>(max)) + ", and " + text +
+                " is not";
+        },
+        "", "");
+}
+
+CLI::Validator Program()
+{
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            if (IsProgram(name))
+                return {};
+            return name + " is not a program of the suite; give mutu or galmee" +
+                (name == "Galmee" || name == "Mutu" || name == "GALMEE" || name == "MUTU"
+                     ? " (in small letters)"
+                     : "");
+        },
+        "", "");
+}
+
+// One command: its parser, filled in by a setup function, and what runs it.
+struct Command {
+    const char* name;
+    const char* usage;
+    std::function<void(CLI::App&)> setup;
+    std::function<int()> run;
+};
+
+// The command line's own message made a sentence: CLI11 says "--k: 1
+// required INT missing" or "program: nosuch is not ...".
+std::string Sentence(const CLI::ParseError& error, const Command& command)
+{
+    std::string message = error.what();
+    const std::string kind = error.get_name();
+    const std::string option = message.substr(0, message.find(':'));
+    if (kind == "ArgumentMismatch")
+        return option + " needs a value";
+    if (kind == "ConversionError" || kind == "ValidationError") {
+        const std::size_t colon = message.find(": ");
+        return colon == std::string::npos ? message : message.substr(colon + 2);
+    }
+    if (kind == "ExcludesError")
+        return "--pipe and --file are two ways to capture the output; give one";
+    if (kind == "ExtrasError") {
+        const std::size_t colon = message.find(": ");
+        std::string extra = colon == std::string::npos ? message : message.substr(colon + 2);
+        if (!extra.empty() && extra.front() == '[' && extra.back() == ']')
+            extra = extra.substr(1, extra.size() - 2);
+        return std::string(command.name) + " does not take " + extra;
+    }
+    if (kind == "RequiredError" && std::string(command.name) == "run")
+        return "run needs the program to run: mutu or galmee";
+    return message;
+}
+
+int UsageError(const std::string& sentence, const Command* command)
+{
+    Refuse(sentence);
     runtime::DescriptorSink standardError(2);
     runtime::ConsoleStream err(standardError);
-    std::string said(problem);
-    said += what;
-    said += after;
-    err << "racelab: " << said.c_str() << runtime::endl << kUsage;
-    err.Flush();
+    if (command != nullptr)
+        err << "usage: racelab " << command->usage << runtime::endl
+            << "racelab help " << command->name << " tells more." << runtime::endl;
+    else
+        err << "usage: racelab explore|run|explain|help ...; racelab --help tells more."
+            << runtime::endl;
     return 2;
 }
 
-// A whole number from min to max, or nothing.
-bool ParseNumber(std::string_view text, int min, int max, int& number)
+void PrintHelp(const std::string& text)
 {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    number = std::atoi(std::string(text).c_str());
-    return number >= min && number <= max;
+    runtime::cout << text.c_str();
+    runtime::cout.Flush();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    racelab::ExploreCommand explore;
+    racelab::RunCommand run;
+    racelab::ExplainCommand explain;
+    std::string explainFirst;
+    std::string explainSecond;
+    bool pipe = false;
+    bool file = false;
+
+    const std::vector<Command> commands{
+        {"explore", "explore [galmee|mutu] [--preemptions K]",
+         [&](CLI::App& app) {
+             app.description(
+                 "Visits every schedule of the two workers of galmee (the default) or mutu with at "
+                 "most K preemptions, both start orders, and prints the schedules, the distinct "
+                 "outputs and the kinds of damage, each decided from what happened in the run; "
+                 "then tells the simplest schedule of each kind step by step, with its causes.");
+             app.add_option("program", explore.program,
+                            "galmee, without the lock; or mutu, with it")
+                 ->check(Program());
+             app.add_option("--preemptions", explore.maxPreemptions,
+                            "K, 0 to 3: 2 for galmee and 3 for mutu when not given (3 reaches "
+                            "every schedule of mutu)")
+                 ->check(Number("K", 0, 3));
+         },
+         [&] { return racelab::Execute(explore); }},
+        {"run", "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
+                "[--explain I]",
+         [&](CLI::App& app) {
+             app.description(
+                 "Runs the real program N times (1000 when not given), one at a time, with its "
+                 "standard output a pseudo-terminal, and prints the ten most frequent outputs with "
+                 "their verdicts, the most frequent ones marked, and a table of what the runs "
+                 "showed beside the fewest preemptions with which a schedule shows it. For mutu an "
+                 "output that the lock forbids is FORBIDDEN, and the exit status is 1.");
+             app.add_option("program", run.program, "mutu or galmee: which to run, and by whose "
+                                                    "rules to judge it")
+                 ->required()
+                 ->check(Program());
+             app.add_option("N", run.runs, "the number of runs, 1 to 1,000,000")
+                 ->check(Number("N", 1, 1000000));
+             app.add_option("--jobs", run.jobs, "J runs at a time, 1 to 64 (1 when not given)")
+                 ->check(Number("J", 1, 64));
+             auto* pipeFlag = app.add_flag("--pipe", pipe, "standard output a pipe");
+             auto* fileFlag = app.add_flag("--file", file, "standard output a file");
+             pipeFlag->excludes(fileFlag);
+             app.add_option("--program", run.programPath,
+                            "run the program at PATH instead of the one beside racelab, judged "
+                            "by the rules of the program named");
+             app.add_option("--show", run.show, "print output #I of the histogram, marked")
+                 ->check(Number("I", 1, 1000000));
+             app.add_option("--explain", run.explain,
+                            "find and tell the schedule behind output #I")
+                 ->check(Number("I", 1, 1000000));
+         },
+         [&] {
+             run.capture = pipe ? racelab::Capture::Pipe
+                 : file         ? racelab::Capture::File
+                                : racelab::Capture::Terminal;
+             return racelab::Execute(run);
+         }},
+        {"explain", "explain [galmee|mutu] [FILE]",
+         [&](CLI::App& app) {
+             app.description(
+                 "Reads one output of galmee (the default) or mutu from FILE, or from standard "
+                 "input, as saved or as copied from a terminal, finds a schedule of that "
+                 "program's workers that prints it with the fewest preemptions, replays it and "
+                 "tells it step by step, with the causes of its damage. Exit status 0 when found; "
+                 "1 when no schedule prints it, or none was found within the search's bound.");
+             app.add_option("program", explainFirst, "galmee or mutu: whose workers to search");
+             app.add_option("FILE", explainSecond, "the output; standard input when not given");
+         },
+         [&]() -> int {
+             if (IsProgram(explainFirst)) {
+                 explain.program = explainFirst;
+                 explain.file = explainSecond;
+             } else if (!explainSecond.empty()) {
+                 return UsageError(explainFirst + " is not a program of the suite; give mutu or "
+                                                  "galmee, then the file",
+                                   nullptr);
+             } else {
+                 explain.file = explainFirst;
+             }
+             return racelab::Execute(explain);
+         }},
+    };
+
+    const auto find = [&](const std::string& name) -> const Command* {
+        for (const Command& command : commands)
+            if (name == command.name)
+                return &command;
+        return nullptr;
+    };
+    const auto parser = [&](const Command& command) {
+        auto app = std::make_unique<CLI::App>("", std::string("racelab ") + command.name);
+        app->get_formatter()->column_width(24);
+        command.setup(*app);
+        return app;
+    };
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
-        return UsageError("no command");
-    const std::string_view command = args[0];
-
-    if (command == "explore") {
-        racelab::ExploreCommand explore;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "guarded" || args[i] == "unguarded") {
-                explore.guarded = args[i] == "guarded";
-            } else if (args[i] == "--preemptions" && i + 1 < args.size()) {
-                int k = 0;
-                if (!ParseNumber(args[++i], 0, 3, k))
-                    return UsageError("--preemptions takes a number from 0 to 3");
-                explore.maxPreemptions = k;
-            } else {
-                return UsageError("explore does not take ", args[i]);
-            }
+        return UsageError("no command given", nullptr);
+    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        if (args.size() == 1) {
+            PrintHelp(kOverview);
+            return 0;
         }
-        return racelab::Execute(explore);
+        const Command* command = find(args[1]);
+        if (command == nullptr || args.size() > 2)
+            return UsageError(args[1] + " is not a command; the commands are explore, run and "
+                                        "explain",
+                              nullptr);
+        PrintHelp(parser(*command)->help());
+        return 0;
     }
+    const Command* command = find(args[0]);
+    if (command == nullptr)
+        return UsageError(args[0] + " is not a command; the commands are explore, run and explain",
+                          nullptr);
 
-    if (command == "run") {
-        racelab::RunCommand run;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if ((args[i] == "mutu" || args[i] == "galmee") && run.program.empty()) {
-                run.program = args[i];
-            } else if (args[i] == "--pipe") {
-                run.capture = racelab::Capture::Pipe;
-            } else if (args[i] == "--file") {
-                run.capture = racelab::Capture::File;
-            } else if (args[i] == "--program" && i + 1 < args.size()) {
-                run.programPath = args[++i];
-            } else if (args[i] == "--explain") {
-                run.explainFirst = true;
-            } else if (!ParseNumber(args[i], 1, 1000000, run.runs)) {
-                return UsageError("run does not take ", args[i],
-                                  " (N is a number from 1 to 1000000)");
-            }
-        }
-        if (run.program.empty())
-            return UsageError("run needs mutu or galmee");
-        return racelab::Execute(run);
+    const auto app = parser(*command);
+    std::vector<std::string> rest(args.rbegin(), args.rend() - 1);  // CLI11 takes them reversed
+    try {
+        app->parse(rest);
+    } catch (const CLI::CallForHelp&) {
+        PrintHelp(app->help());
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return UsageError(Sentence(error, *command), command);
     }
-
-    if (command == "explain") {
-        if (args.size() > 2)
-            return UsageError("explain takes at most one file");
-        racelab::ExplainCommand explain;
-        if (args.size() == 2)
-            explain.file = args[1];
-        return racelab::Execute(explain);
-    }
-
-    return UsageError("unknown command ", command);
+    return command->run();
 }

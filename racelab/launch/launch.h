@@ -39,8 +39,10 @@ Captured RunCaptured(const std::string& program, Capture capture);
 // "galmee" built beside racelab.
 std::string ProgramBeside(const std::string& name);
 
-// Whether standard error is a terminal, for drawing a progress bar.
+// Whether standard error is a terminal, for drawing a progress bar; and
+// standard input, for telling a learner what to paste.
 bool StandardErrorIsTerminal();
+bool StandardInputIsTerminal();
 
 // The most memory the process has held at once, in bytes, or 0 if unknown.
 std::size_t PeakMemory();

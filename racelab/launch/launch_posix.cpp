@@ -147,6 +147,11 @@ bool StandardErrorIsTerminal()
     return ::isatty(2) != 0;
 }
 
+bool StandardInputIsTerminal()
+{
+    return ::isatty(0) != 0;
+}
+
 std::size_t PeakMemory()
 {
     rusage usage{};

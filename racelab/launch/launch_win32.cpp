@@ -130,6 +130,11 @@ bool StandardErrorIsTerminal()
     return _isatty(2) != 0;
 }
 
+bool StandardInputIsTerminal()
+{
+    return _isatty(0) != 0;
+}
+
 std::size_t PeakMemory()
 {
     PROCESS_MEMORY_COUNTERS counters{};

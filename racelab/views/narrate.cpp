@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "array_steps.h"
+#include "causes/causes.h"
 
 namespace racelab {
 
@@ -75,7 +76,11 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
 
 std::string Cell(int index)
 {
-    return "[" + to_string(index) + "]";
+    // Built in place: GCC 12 sees a false overlap in "[" + to_string(...).
+    std::string cell(1, '[');
+    cell += to_string(index);
+    cell += ']';
+    return cell;
 }
 
 std::string Quoted(const std::string& text)
@@ -225,6 +230,24 @@ std::string Segments(const Outcome& traced)
                         : "s " + to_string(from + 1) + " to " + to_string(to + 1)) +
             ":\n";
 
+        // The locks: taken with a step, left after one, and waited for.
+        int takes = 0;
+        int leaves = 0;
+        for (std::size_t i = from; i <= to; ++i) {
+            takes += events[i].locksTaken != 0 ? 1 : 0;
+            leaves += events[i].locksLeft != 0 ? 1 : 0;
+        }
+        const auto wait = std::find_if(traced.waits.begin(), traced.waits.end(),
+                                       [&](const LockWait& w) { return w.until == from; });
+        if (wait != traced.waits.end())
+            text += "       gets the lock it waited for since step " + to_string(wait->from + 1) +
+                ", now that the " + WorkerName(Other(worker)) + " has left it\n";
+        else if (events[from].locksTaken != 0)
+            text += "       takes the lock\n";
+        if (takes + leaves > 2)
+            text += "       (takes and leaves the lock " + to_string(takes) + " " +
+                (takes == 1 ? "time" : "times") + " in this stretch)\n";
+
         std::vector<const Action*> run;  // whole passes or doublings, told together
         const auto flush = [&] {
             if (!run.empty())
@@ -248,6 +271,12 @@ std::string Segments(const Outcome& traced)
             text += "       " + PartText(traced, action, from, to) + "\n";
         }
         flush();
+        if (events[to].locksLeft != 0 && takes + leaves <= 2)
+            text += "       leaves the lock\n";
+        if (std::any_of(traced.waits.begin(), traced.waits.end(),
+                        [&](const LockWait& w) { return w.worker == worker && w.from == to + 1; }))
+            text += "       wants the lock next, which the " + std::string(WorkerName(Other(worker))) +
+                " holds, and waits\n";
         from = to + 1;
     }
     return text;
@@ -267,203 +296,181 @@ std::string StepName(std::size_t index)
     return "step " + to_string(index + 1);
 }
 
-// How each kind of damage came about, found in the trace.
-std::string Why(const Outcome& traced, Damage damage)
+std::string Steps(std::size_t first, std::size_t last)
+{
+    return first == last ? StepName(first) : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
+}
+
+std::string Times(std::size_t count)
+{
+    return count == 1 ? "once" : count == 2 ? "twice" : to_string(count) + " times";
+}
+
+// The other worker's writes to the element between two steps.
+std::size_t WritesBetween(const Outcome& traced, Worker worker, int cell, std::size_t from,
+                          std::size_t to)
+{
+    std::size_t count = 0;
+    for (std::size_t i = from; i <= to; ++i) {
+        const Event& event = traced.events[i];
+        count += event.worker == worker && event.kind == Event::Write && event.index == cell ? 1 : 0;
+    }
+    return count;
+}
+
+// "[j] = a is printed before [j + 1] = b, which is smaller."
+std::string Printed(const Outcome& traced, std::size_t printed, std::size_t next)
+{
+    const Event& a = traced.events[printed];
+    const Event& b = traced.events[next];
+    return Cell(a.index) + " = " + to_string(a.value) + " is printed (" + StepName(printed) +
+        ") before " + Cell(b.index) + " = " + to_string(b.value) + ", which is smaller.";
+}
+
+// Where the multiply worker's first line fell, when it prints that line
+// before it takes the lock and the line falls inside the sort's block.
+std::string LockStory(const Outcome& traced)
 {
     const auto& events = traced.events;
-    const auto actions = FindActions(traced);
-    switch (damage) {
-    case Damage::ValueLost: {
-        std::array<bool, kArraySize> present{};
-        for (const std::uint32_t value : traced.values)
-            if (const int origin = OriginOf(value); origin >= 0)
-                present[static_cast<std::size_t>(origin)] = true;
-        for (const Action& action : actions) {
-            if (action.kind != Action::Doubling)
-                continue;
-            const Event& read = events[action.steps.front()];
-            const Event& write = events[action.steps.back()];
-            const int lostOrigin = OriginOf(write.previous);
-            if (write.previous == read.value || lostOrigin < 0 ||
-                present[static_cast<std::size_t>(lostOrigin)])
-                continue;
-            std::string text = "multiply reads " + Cell(read.index) + " = " +
-                to_string(read.value) + " (" + StepName(action.steps.front()) + "); ";
-            for (std::size_t i = action.steps.back(); i-- > action.steps.front();) {
-                if (events[i].kind == Event::Write && events[i].index == read.index) {
-                    text += "the sort goes on and leaves " + to_string(events[i].value) + " at " +
-                        Cell(read.index) + " (" + StepName(i) + "); ";
-                    break;
-                }
-            }
-            return text + "then multiply writes " + to_string(write.value) + " over it (" +
-                StepName(action.steps.back()) + "): " + to_string(write.previous) +
-                " is lost, and the value it doubled now stands twice.";
+    std::size_t announced = events.size();
+    std::size_t locked = events.size();
+    std::size_t sortFirst = events.size();
+    std::size_t sortLast = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& event = events[i];
+        if (event.worker == Worker::Sort) {
+            sortFirst = std::min(sortFirst, i);
+            sortLast = i;
+        } else if (event.kind == Event::Insert && announced == events.size()) {
+            announced = i;
+        } else if (event.locksTaken != 0 && locked == events.size()) {
+            locked = i;
         }
-        return "a value was overwritten and lost; the array ends as " +
-            ValuesText(traced.values) + ".";
     }
-    case Damage::DoublingLost:
-        for (const Action& pass : actions) {
-            if (pass.kind != Action::SortPass || pass.steps.size() < 4)
-                continue;
-            const std::size_t n = pass.steps.size();
-            // The swap: reads of [i] and [m], then writes to [i] and [m].
-            for (const std::size_t readAt : {pass.steps[n - 4], pass.steps[n - 3]}) {
-                const Event& read = events[readAt];
-                const std::size_t overwriteAt = events[pass.steps[n - 2]].index == read.index
-                    ? pass.steps[n - 2]
-                    : pass.steps[n - 1];
-                std::vector<std::size_t> doublings;
-                for (std::size_t i = readAt + 1; i < overwriteAt; ++i) {
-                    if (events[i].worker == Worker::Multiply && events[i].kind == Event::Write &&
-                        events[i].index == read.index)
-                        doublings.push_back(i);
-                }
-                if (doublings.empty())
-                    continue;
-                const Event& last = events[doublings.back()];
-                const Event& overwrite = events[overwriteAt];
-                return "the sort reads " + Cell(read.index) + " = " + to_string(read.value) +
-                    " to swap it (" + StepName(readAt) + "); multiply then doubles " +
-                    Cell(read.index) +
-                    (doublings.size() == 1 ? " once"
-                                           : " " + to_string(doublings.size()) + " times") +
-                    ", up to " + to_string(last.value) + " (" + StepName(doublings.front()) +
-                    (doublings.size() == 1 ? "" : " to " + StepName(doublings.back())) +
-                    "); the sort writes " + to_string(overwrite.value) + " over " +
-                    to_string(overwrite.previous) + " (" + StepName(overwriteAt) +
-                    ") and puts the " + to_string(read.value) + " it read before elsewhere: " +
-                    (doublings.size() == 1 ? "the doubling is" : "those doublings are") + " lost.";
-            }
-        }
-        return "a doubling was overwritten with the value before it.";
-    case Damage::SortedNotAscending:
-    case Damage::UnsortedDoubled: {
-        const char* prefix =
-            damage == Damage::SortedNotAscending ? "Sortiertes Array: " : "Unsortiertes Array: ";
-        const auto line = std::find_if(actions.begin(), actions.end(), [&](const Action& action) {
-            return action.kind == Action::PrintLine &&
-                Text(traced, events[action.steps.front()]) == prefix;
-        });
-        if (line == actions.end())
-            return {};
-        std::vector<const Event*> reads;
-        for (const std::size_t i : line->steps)
-            if (events[i].kind == Event::Read)
-                reads.push_back(&events[i]);
-        if (damage == Damage::UnsortedDoubled) {
-            for (const Event* read : reads) {
-                if (read->value == kInitialValues[read->index])
-                    continue;
-                const auto readAt = static_cast<std::size_t>(read - events.data());
-                std::size_t doublings = 0;
-                for (std::size_t at = 0; at < readAt; ++at)
-                    doublings +=
-                        events[at].worker == Worker::Multiply && events[at].kind == Event::Write
-                        ? 1
-                        : 0;
-                return "the sort prints " + to_string(read->value) + " for " + Cell(read->index) +
-                    " (" + StepName(readAt) + "), which held " +
-                    to_string(kInitialValues[read->index]) +
-                    " at the start: by then multiply had made " + to_string(doublings) +
-                    " of its " + to_string(kDoublings) +
-                    " doublings, and the sort had begun the line at " +
-                    StepName(line->steps.front()) + ".";
-            }
-            return {};
-        }
-        for (std::size_t i = 1; i < reads.size(); ++i) {
-            if (reads[i]->value >= reads[i - 1]->value)
-                continue;
-            std::string text = "the sort prints " + to_string(reads[i - 1]->value) + " for " +
-                Cell(reads[i - 1]->index) + " before " + to_string(reads[i]->value) + " for " +
-                Cell(reads[i]->index);
-            // The doublings of the two elements while the sort was at work.
-            const auto firstPass =
-                std::find_if(actions.begin(), actions.end(),
-                             [](const Action& a) { return a.kind == Action::SortPass; });
-            const std::size_t sortStart =
-                firstPass == actions.end() ? line->steps.front() : firstPass->steps.front();
-            std::vector<std::string> changes;
-            for (const Event* cell : {reads[i - 1], reads[i]}) {
-                std::vector<std::size_t> doublings;
-                for (std::size_t at = sortStart; at < line->steps.back(); ++at) {
-                    if (events[at].worker == Worker::Multiply && events[at].kind == Event::Write &&
-                        events[at].index == cell->index)
-                        doublings.push_back(at);
-                }
-                if (doublings.empty())
-                    continue;
-                changes.push_back(Cell(cell->index) + " " + to_string(doublings.size()) + " time" +
-                                  (doublings.size() == 1 ? "" : "s") + ", " +
-                                  to_string(events[doublings.front()].previous) + " -> " +
-                                  to_string(events[doublings.back()].value) + " (" +
-                                  StepName(doublings.front()) + " to " +
-                                  StepName(doublings.back()) + ")");
-            }
-            if (!changes.empty())
-                text += ": while the sort was at work, multiply doubled " +
-                    Joined(changes, " and ") + ", so what the sort compared is not what it printed";
-            return text + ".";
-        }
+    if (traced.waits.empty() || locked == events.size() || announced > locked ||
+        announced < sortFirst || announced > sortLast)
         return {};
-    }
-    case Damage::LineOrder: {
-        std::string text = "the lines begin in this order:";
-        for (const Action& action : actions)
-            if (action.kind == Action::PrintLine)
-                text += " " + Quoted(Text(traced, events[action.steps.front()])) + " (" +
-                    StepName(action.steps.front()) + ")";
-        return text + "; no locked run begins them so.";
-    }
-    case Damage::MixedLines:
-        for (const Action& line : actions) {
-            if (line.kind != Action::PrintLine || line.worker != Worker::Sort)
-                continue;
-            for (const Action& other : actions) {
-                if (other.kind != Action::PrintLine || other.worker != Worker::Multiply ||
-                    Text(traced, events[other.steps.front()]) != "Array (Multiply): ")
-                    continue;
-                const auto overlaps = [&](const Action& a, const Action& b) {
-                    return a.steps.front() < b.steps.back() && b.steps.front() < a.steps.back();
-                };
-                if (overlaps(line, other))
-                    return "the sort's " + Quoted(Text(traced, events[line.steps.front()])) +
-                        " line (" + StepName(line.steps.front()) + " to " +
-                        StepName(line.steps.back()) +
-                        ") and multiply's \"Array (Multiply): \" line (" +
-                        StepName(other.steps.front()) + " to " + StepName(other.steps.back()) +
-                        ") are printed at the same time, and their text mixes.";
-            }
-        }
-        return {};
-    }
-    return {};
+    std::string text;
+    for (const LockWait& wait : traced.waits)
+        text += std::string("  ") + WorkerName(wait.worker) + " waits for the lock from step " +
+            to_string(wait.from + 1) + " to step " + to_string(wait.until + 1) + ", while the " +
+            WorkerName(Other(wait.worker)) + " holds it.\n";
+    return text + "  multiply prints \"MultiplyThread gestartet: \" (" + StepName(announced) +
+        ") before it takes the lock (" + StepName(locked) +
+        "), so that line falls inside the sort's block; its doublings and its last line "
+        "come only after the sort's block.\n";
 }
 
 }  // namespace
 
-int OriginOf(std::uint32_t value)
+std::string TellCause(const Outcome& traced, const Cause& cause)
 {
-    for (std::size_t origin = 0; origin < kArraySize; ++origin) {
-        std::uint32_t candidate = kInitialValues[origin];
-        for (int doublings = 0; doublings <= kDoublings; ++doublings, candidate *= 2u)
-            if (candidate == value)
-                return static_cast<int>(origin);
+    const auto& e = traced.events;
+    const auto& s = cause.steps;
+    const auto text = [&](std::size_t i) { return Quoted(Text(traced, e[i])); };
+    const auto value = [&](std::size_t i) { return to_string(e[i].value); };
+    switch (cause.mechanism) {
+    case Mechanism::LineBetweenLines:
+        return "multiply begins \"Array (Multiply): \" (" + StepName(s[1]) +
+            ") after the sort began \"Unsortiertes Array: \" (" + StepName(s[0]) +
+            ") and before it begins \"Sortiertes Array: \" (" + StepName(s[2]) +
+            "): the multiply block falls inside the sort block, which the lock forbids.";
+    case Mechanism::LineInsideLine:
+        return std::string("the ") + WorkerName(e[s[0]].worker) + "'s " + text(s[0]) + " line (" +
+            StepName(s[0]) + ") is not done when the " + WorkerName(e[s[1]].worker) +
+            " begins " + text(s[1]) + " (" + StepName(s[1]) + "); it ends only at " +
+            StepName(s[2]) + ", so the two lines mix.";
+    case Mechanism::PrintedDuringDoublings: {
+        std::string told = "the sort prints " + Cell(e[s[0]].index) + " = " + value(s[0]) + " (" +
+            StepName(s[0]) + "), which multiply's doubling made (" + StepName(s[1]) + ")";
+        std::size_t done = 0;
+        for (std::size_t i = 0; i < s[2]; ++i)
+            done += e[i].worker == Worker::Multiply && e[i].kind == Event::Write ? 1 : 0;
+        if (s[2] == s[0])
+            return told + ", while multiply had made " + to_string(done) + " of its " +
+                to_string(kDoublings) + " doublings.";
+        return told + "; but it printed " + Cell(e[s[2]].index) + " = " + value(s[2]) + " (" +
+            StepName(s[2]) + ") when multiply had made only " + to_string(done) + " of its " +
+            to_string(kDoublings) + " doublings: the line shows the array before and during them.";
     }
-    return -1;
+    case Mechanism::DoubledAfterPlaced: {
+        const int cell = cause.position;
+        return "the pass for " + Cell(cell) + " places " + value(s[0]) + " there (" +
+            StepName(s[0]) + "); multiply then doubles " + Cell(cell) + " " +
+            Times(WritesBetween(traced, Worker::Multiply, cell, s[1], s[2])) + ", up to " +
+            value(s[2]) + " (" + Steps(s[1], s[2]) + "), before the sort prints it: " +
+            Printed(traced, s[3], s[4]);
+    }
+    case Mechanism::ChangedAfterCompared:
+        return "the pass for " + Cell(cause.position) + " compares " + Cell(e[s[0]].index) +
+            " = " + value(s[0]) + " (" + StepName(s[0]) + ") with " + Cell(e[s[1]].index) +
+            " = " + value(s[1]) + " (" + StepName(s[1]) + ") and keeps " + Cell(e[s[1]].index) +
+            " as the smaller; multiply then doubles them (" + Steps(s[2], s[3]) +
+            "), and the pass never compares " + Cell(e[s[0]].index) +
+            " again. It places " + value(s[4]) + " at " + Cell(cause.position) + " (" +
+            StepName(s[4]) + "): " + Printed(traced, s[5], s[6]);
+    case Mechanism::DoubledDuringPass: {
+        const std::size_t reads = s.size() - 5;
+        std::vector<std::string> read;
+        for (std::size_t i = 0; i < reads; ++i)
+            read.push_back(Cell(e[s[i]].index) + " = " + value(s[i]) + " (" + StepName(s[i]) + ")");
+        return "the pass for " + Cell(cause.position) + " reads " + Joined(read, ", ") +
+            "; multiply then doubles " + (reads == 1 ? "it" : "them") + " (" +
+            Steps(s[reads], s[reads + 1]) +
+            ") before the pass's swap, which goes by what it had read: it places " +
+            value(s[reads + 2]) + " at " + Cell(cause.position) + " (" + StepName(s[reads + 2]) +
+            "). " + Printed(traced, s[reads + 3], s[reads + 4]);
+    }
+    case Mechanism::LostUpdate: {
+        const Event& read = e[s[0]];
+        const Event& write = e[s[3]];
+        const Worker writer = write.worker;
+        const int cell = write.index;
+        const std::size_t others = WritesBetween(traced, Other(writer), cell, s[1], s[2]);
+        std::string told = std::string(WorkerName(writer)) + " reads " + Cell(read.index) + " = " +
+            to_string(read.value) + " (" + StepName(s[0]) + "); ";
+        if (writer == Worker::Multiply)
+            told += "the sort then writes " + Cell(cell) + (others == 1 ? "" : " " + Times(others)) +
+                ", leaving " + value(s[2]) + " there (" + Steps(s[1], s[2]) + "); ";
+        else
+            told += "multiply then doubles " + Cell(cell) + " " + Times(others) + ", up to " +
+                value(s[2]) + " (" + Steps(s[1], s[2]) + "); ";
+        told += std::string("then ") + WorkerName(writer) + " writes " + to_string(write.value) +
+            " over " + to_string(write.previous) + " (" + StepName(s[3]) +
+            "), from what it read before: ";
+        switch (cause.damage) {
+        case Damage::ValueLost:
+            return told + to_string(write.previous) + " is lost.";
+        case Damage::DoublingLost:
+            return told + (writer == Worker::Sort && others > 1 ? "those doublings are lost."
+                                                                 : "that doubling is lost.");
+        default:
+            return told + "so the sorted line is not in order at " + Cell(cause.position) + ".";
+        }
+    }
+    }
+    return {};
 }
 
-std::string Narrate(const Schedule& schedule, const Outcome& traced)
+std::string Narrate(const Schedule& schedule, const Outcome& traced,
+                    const std::vector<Cause>& causes)
 {
     std::string text = "Schedule: " + Describe(schedule) + " (" + to_string(traced.steps) +
         " steps).\n" + Segments(traced) + "  The array ends as " + ValuesText(traced.values) +
         ".\n";
+    text += LockStory(traced);
     for (int kind = 0; kind < kDamageKinds; ++kind) {
         const auto damage = static_cast<Damage>(kind);
-        if (traced.damage.Has(damage))
-            text += "  " + std::string(DamageText(damage)) + ": " + Why(traced, damage) + "\n";
+        if (!traced.damage.Has(damage))
+            continue;
+        const auto cause = std::find_if(causes.begin(), causes.end(),
+                                        [&](const Cause& c) { return c.damage == damage; });
+        text += "  " + std::string(DamageText(damage)) + ": " +
+            (cause == causes.end()
+                 ? std::string("more than one interleaving makes it, and undoing any one alone "
+                               "does not undo it, so no single cause is told.")
+                 : TellCause(traced, *cause)) +
+            "\n";
     }
     return text;
 }

@@ -6,16 +6,19 @@
 
 #include <string>
 
+#include <vector>
+
+#include "causes/causes.h"
 #include "execution/execution.h"
 
 namespace racelab {
 
-// The run must have been made with RunOptions::trace. Lines end in "\n".
-std::string Narrate(const Schedule& schedule, const Outcome& traced);
+// The run must have been made with RunOptions::trace; the causes are its
+// own (FindCauses). Lines end in "\n".
+std::string Narrate(const Schedule& schedule, const Outcome& traced,
+                    const std::vector<Cause>& causes);
 
-// The initial value that a value stems from (an initial value doubled 0 to
-// 100 times, modulo 2^32), or -1 if none does. 0 stems from several; the
-// first is given.
-int OriginOf(std::uint32_t value);
+// One cause in one sentence, with its steps and values.
+std::string TellCause(const Outcome& traced, const Cause& cause);
 
 }  // namespace racelab

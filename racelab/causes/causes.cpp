@@ -1,0 +1,637 @@
+#include "causes/causes.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "array_steps.h"
+
+namespace racelab {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
+constexpr std::string_view kSorted = "Sortiertes Array: ";
+constexpr std::string_view kMultiplied = "Array (Multiply): ";
+
+// The run's trace, with the sort worker's steps sorted into what its code
+// does: the unsorted line, ten passes of the selection sort, the sorted
+// line. Its steps come in a fixed order, whatever the values: 32 for each
+// line (the prefix, then " ", a read and the value ten times, then endl),
+// and for the pass of position j, 2 (10 - j) comparison reads, then the
+// swap's two reads and two writes.
+class Trace {
+public:
+    explicit Trace(const Outcome& traced) : traced_(traced)
+    {
+        for (std::size_t i = 0; i < Events().size(); ++i)
+            (Events()[i].worker == Worker::Sort ? sort_ : multiply_).push_back(i);
+        complete_ = sort_.size() == 32 + 150 + 32;
+        if (!complete_)
+            return;
+        std::size_t at = 32;
+        for (std::size_t j = 0; j < kArraySize; ++j) {
+            Pass& pass = passes_[j];
+            const std::size_t comparisons = 2 * (kArraySize - j);
+            pass.comparisons.assign(sort_.begin() + static_cast<std::ptrdiff_t>(at),
+                                    sort_.begin() + static_cast<std::ptrdiff_t>(at + comparisons));
+            at += comparisons;
+            pass.readIndex = sort_[at];
+            pass.readMin = sort_[at + 1];
+            pass.writeIndex = sort_[at + 2];
+            pass.writeMin = sort_[at + 3];
+            at += 4;
+        }
+        for (std::size_t k = 0; k < kArraySize; ++k) {
+            unsortedReads_[k] = sort_[2 + 3 * k];
+            sortedReads_[k] = sort_[at + 2 + 3 * k];
+        }
+    }
+
+    struct Pass {
+        std::vector<std::size_t> comparisons;
+        std::size_t readIndex = kNone;  // the swap's read of [j]
+        std::size_t readMin = kNone;    // and of the smallest it found
+        std::size_t writeIndex = kNone;
+        std::size_t writeMin = kNone;
+    };
+
+    bool Complete() const { return complete_; }
+    const std::vector<Event>& Events() const { return traced_.events; }
+    const Event& At(std::size_t i) const { return traced_.events[i]; }
+    const Pass& PassFor(std::size_t j) const { return passes_[j]; }
+    std::size_t UnsortedRead(std::size_t k) const { return unsortedReads_[k]; }
+    std::size_t SortedRead(std::size_t k) const { return sortedReads_[k]; }
+    const std::vector<std::size_t>& Steps(Worker worker) const
+    {
+        return worker == Worker::Sort ? sort_ : multiply_;
+    }
+
+    std::string_view Text(std::size_t i) const
+    {
+        const Event& event = At(i);
+        return std::string_view(traced_.output).substr(event.textBegin, event.textEnd - event.textBegin);
+    }
+
+    // The insertion of a line's prefix, or kNone.
+    std::size_t Begins(std::string_view prefix) const
+    {
+        for (std::size_t i = 0; i < Events().size(); ++i)
+            if (At(i).kind == Event::Insert && Text(i) == prefix)
+                return i;
+        return kNone;
+    }
+
+    // The worker's writes to the element, from `from` to `to`, exclusive.
+    std::vector<std::size_t> WritesBetween(Worker worker, int cell, std::size_t from,
+                                           std::size_t to) const
+    {
+        std::vector<std::size_t> writes;
+        for (std::size_t i = from + 1; i < to; ++i)
+            if (At(i).worker == worker && At(i).kind == Event::Write && At(i).index == cell)
+                writes.push_back(i);
+        return writes;
+    }
+
+    // The last step of the worker before `before` that reads the element.
+    std::size_t LastRead(Worker worker, int cell, std::size_t before) const
+    {
+        for (std::size_t i = before; i-- > 0;)
+            if (At(i).worker == worker && At(i).kind == Event::Read && At(i).index == cell)
+                return i;
+        return kNone;
+    }
+
+    std::size_t LastWrite(int cell, std::size_t before) const
+    {
+        for (std::size_t i = before; i-- > 0;)
+            if (At(i).kind == Event::Write && At(i).index == cell)
+                return i;
+        return kNone;
+    }
+
+    // The last write that overwrote the instance.
+    std::size_t Destroyed(std::int16_t instance) const
+    {
+        for (std::size_t i = Events().size(); i-- > 0;)
+            if (At(i).kind == Event::Write && At(i).overwritten == instance)
+                return i;
+        return kNone;
+    }
+
+    // A doubling write doubles what stood in the element.
+    bool DoublesWhatStood(std::size_t write) const
+    {
+        return At(write).value == At(write).previous * 2u;
+    }
+
+private:
+    const Outcome& traced_;
+    std::vector<std::size_t> sort_;
+    std::vector<std::size_t> multiply_;
+    bool complete_ = false;
+    std::array<Pass, kArraySize> passes_;
+    std::array<std::size_t, kArraySize> unsortedReads_{};
+    std::array<std::size_t, kArraySize> sortedReads_{};
+};
+
+std::optional<Cause> LinesOutOfOrder(const Trace& trace)
+{
+    const std::size_t unsorted = trace.Begins(kUnsorted);
+    const std::size_t multiplied = trace.Begins(kMultiplied);
+    const std::size_t sorted = trace.Begins(kSorted);
+    if (unsorted == kNone || multiplied == kNone || sorted == kNone ||
+        !(unsorted < multiplied && multiplied < sorted))
+        return std::nullopt;
+    return Cause{Damage::LineOrder, Mechanism::LineBetweenLines, {unsorted, multiplied, sorted}};
+}
+
+std::optional<Cause> LinesMixed(const Trace& trace)
+{
+    std::array<std::size_t, 2> open{kNone, kNone};
+    for (std::size_t i = 0; i < trace.Events().size(); ++i) {
+        const Event& event = trace.At(i);
+        if (event.kind != Event::Insert)
+            continue;
+        const std::size_t w = Slot(event.worker);
+        const std::string_view text = trace.Text(i);
+        if (text == "\r\n") {
+            open[w] = kNone;
+        } else if (text == kUnsorted || text == kSorted || text == kMultiplied) {
+            open[w] = i;
+            const std::size_t other = open[1 - w];
+            if (other == kNone)
+                continue;
+            std::size_t end = other;
+            while (end < trace.Events().size() &&
+                   !(trace.At(end).worker == trace.At(other).worker &&
+                     trace.At(end).kind == Event::Insert && trace.Text(end) == "\r\n"))
+                ++end;
+            return Cause{Damage::MixedLines, Mechanism::LineInsideLine, {other, i, end}};
+        }
+    }
+    return std::nullopt;
+}
+
+// How many doublings the multiply worker has written before step `step`.
+std::size_t DoublingsBefore(const Trace& trace, std::size_t step)
+{
+    const auto& writes = trace.Steps(Worker::Multiply);
+    std::size_t count = 0;
+    for (const std::size_t i : writes)
+        if (i < step && trace.At(i).kind == Event::Write)
+            ++count;
+    return count;
+}
+
+std::optional<Cause> PrintedDuringDoublings(const Trace& trace, const Outcome& traced)
+{
+    std::size_t doubled = kNone;
+    std::size_t early = kNone;
+    for (std::size_t k = 0; k < kArraySize; ++k) {
+        const std::size_t read = trace.UnsortedRead(k);
+        const Event& event = trace.At(read);
+        if (doubled == kNone &&
+            traced.instances[static_cast<std::size_t>(event.instance)].doublings > 0)
+            doubled = read;
+        if (early == kNone && DoublingsBefore(trace, read) < kDoublings)
+            early = read;
+    }
+    if (doubled == kNone || early == kNone)
+        return std::nullopt;
+    std::size_t made = kNone;
+    for (std::size_t i = 0; i < doubled; ++i)
+        if (trace.At(i).kind == Event::Write && trace.At(i).instance == trace.At(doubled).instance)
+            made = i;
+    return Cause{Damage::UnsortedDoubled, Mechanism::PrintedDuringDoublings, {doubled, made, early}};
+}
+
+// The last read by the write's worker, before it, of what the write
+// carries: the value it moves, or for a doubling the value it doubles.
+std::size_t SourceRead(const Trace& trace, const Outcome& traced, std::size_t write)
+{
+    const Event& event = trace.At(write);
+    const std::int16_t carried = event.worker == Worker::Multiply
+        ? traced.instances[static_cast<std::size_t>(event.instance)].parent
+        : event.instance;
+    for (std::size_t i = write; i-- > 0;)
+        if (trace.At(i).worker == event.worker && trace.At(i).kind == Event::Read &&
+            trace.At(i).instance == carried)
+            return i;
+    return kNone;
+}
+
+// A write that overwrote what the other worker had written to the element
+// after the writer had read it, or had read what it writes: the lost
+// update, with the earlier of those reads and the other worker's writes to
+// the element after it (the first and the last).
+std::optional<Cause> LostUpdate(const Trace& trace, const Outcome& traced, std::size_t write,
+                                Damage damage)
+{
+    const Event& event = trace.At(write);
+    std::array<std::size_t, 2> reads{SourceRead(trace, traced, write),
+                                     trace.LastRead(event.worker, event.index, write)};
+    std::sort(reads.begin(), reads.end());
+    for (const std::size_t read : reads) {
+        if (read == kNone)
+            continue;
+        const auto between = trace.WritesBetween(Other(event.worker), event.index, read, write);
+        if (!between.empty())
+            return Cause{damage, Mechanism::LostUpdate, {read, between.front(), between.back(), write}};
+    }
+    return std::nullopt;
+}
+
+// The instance, or the ancestor of it, that stood in an element after step
+// `at`, and the element; or -1.
+int CellOfLine(const Trace& trace, const Outcome& traced, std::int16_t instance, std::size_t at)
+{
+    std::array<std::int16_t, kArraySize> cells{};
+    for (std::size_t k = 0; k < kArraySize; ++k)
+        cells[k] = static_cast<std::int16_t>(k);
+    for (std::size_t i = 0; i <= at; ++i)
+        if (trace.At(i).kind == Event::Write)
+            cells[trace.At(i).index] = trace.At(i).instance;
+    for (std::int16_t line = instance; line >= 0;
+         line = traced.instances[static_cast<std::size_t>(line)].parent) {
+        for (std::size_t k = 0; k < kArraySize; ++k)
+            if (cells[k] == line)
+                return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// The first position of the sorted line whose value is printed before a
+// smaller one, or -1.
+int FirstDescent(const Trace& trace)
+{
+    for (std::size_t j = 0; j + 1 < kArraySize; ++j)
+        if (trace.At(trace.SortedRead(j)).value > trace.At(trace.SortedRead(j + 1)).value)
+            return static_cast<int>(j);
+    return -1;
+}
+
+// What may have put the first descent of the sorted line there, most direct
+// first; each still to be checked.
+std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
+{
+    std::vector<Cause> candidates;
+    const int cell = FirstDescent(trace);
+    if (cell < 0)
+        return candidates;
+    const auto j = static_cast<std::size_t>(cell);
+    const std::size_t printed = trace.SortedRead(j);
+    const std::size_t next = trace.SortedRead(j + 1);
+    const std::uint32_t smaller = trace.At(next).value;
+    const Trace::Pass& pass = trace.PassFor(j);
+    const std::size_t passEnd = pass.writeMin;
+    const auto placedAt = [&](const Trace::Pass& p, int element) {
+        return trace.At(p.writeMin).index == element ? p.writeMin : p.writeIndex;
+    };
+    const std::size_t placed = placedAt(pass, cell);
+    const auto add = [&](std::optional<Cause> cause) {
+        if (!cause)
+            return;
+        cause->position = cell;
+        candidates.push_back(*cause);
+    };
+
+    // What the pass placed was in order; a doubling of it, or a doubling
+    // from before, written over it, made [j] larger.
+    const auto changes = trace.WritesBetween(Worker::Multiply, cell, placed, printed);
+    if (!changes.empty() && trace.At(placed).value <= smaller) {
+        if (SourceRead(trace, traced, changes.front()) < placed)
+            add(LostUpdate(trace, traced, changes.front(), Damage::SortedNotAscending));
+        else
+            add(Cause{Damage::SortedNotAscending,
+                      Mechanism::DoubledAfterPlaced,
+                      {placed, changes.front(), changes.back(), printed, next}});
+    }
+
+    // A doubling read [j + 1] before the pass for it placed its value there,
+    // and wrote over that value after.
+    const std::size_t nextPlaced = placedAt(trace.PassFor(j + 1), cell + 1);
+    for (const std::size_t write : trace.WritesBetween(Worker::Multiply, cell + 1, nextPlaced, next))
+        if (SourceRead(trace, traced, write) < nextPlaced)
+            add(LostUpdate(trace, traced, write, Damage::SortedNotAscending));
+
+    // The smaller one had been doubled, and those doublings were lost.
+    const std::int16_t smallerInstance = trace.At(next).instance;
+    for (std::size_t i = kArraySize; i < traced.instances.size(); ++i) {
+        std::int16_t line = traced.instances[i].parent;
+        while (line >= 0 && line != smallerInstance)
+            line = traced.instances[static_cast<std::size_t>(line)].parent;
+        const std::size_t destroyed = trace.Destroyed(static_cast<std::int16_t>(i));
+        if (line == smallerInstance && destroyed != kNone && destroyed < next)
+            add(LostUpdate(trace, traced, destroyed, Damage::SortedNotAscending));
+    }
+
+    // Doublings during the pass, of elements it had read.
+    std::vector<std::size_t> passReads = pass.comparisons;
+    passReads.push_back(pass.readIndex);
+    passReads.push_back(pass.readMin);
+    std::vector<std::size_t> stale;
+    std::vector<std::size_t> doublingsDuring;
+    for (int element = cell; element < static_cast<int>(kArraySize); ++element) {
+        const auto writes =
+            trace.WritesBetween(Worker::Multiply, element, passReads.front(), passEnd);
+        std::size_t read = kNone;
+        for (const std::size_t r : passReads)
+            if (trace.At(r).index == element && (writes.empty() || r < writes.front()))
+                read = r;
+        if (read == kNone || writes.empty())
+            continue;
+        stale.push_back(read);
+        doublingsDuring.insert(doublingsDuring.end(), writes.begin(), writes.end());
+    }
+    std::optional<Cause> duringPass;
+    if (!stale.empty()) {
+        std::sort(stale.begin(), stale.end());
+        std::sort(doublingsDuring.begin(), doublingsDuring.end());
+        Cause cause{Damage::SortedNotAscending, Mechanism::DoubledDuringPass, stale};
+        for (const std::size_t step :
+             {doublingsDuring.front(), doublingsDuring.back(), placed, printed, next})
+            cause.steps.push_back(step);
+        cause.position = cell;
+        duringPass = cause;
+    }
+
+    // The element where the smaller one's line stood when the pass was done
+    // lost its last comparison to another element, and one of the two was
+    // doubled after they were read: the pass's choice rests on values that
+    // no longer stood, and it never compared them again.
+    const int holder = CellOfLine(trace, traced, smallerInstance, passEnd);
+    const auto& reads = pass.comparisons;
+    std::size_t pair = kNone;
+    for (std::size_t k = 0; holder > cell && k + 1 < reads.size(); k += 2)
+        if (trace.At(reads[k]).index == holder || trace.At(reads[k + 1]).index == holder)
+            pair = k;
+    if (pair == kNone) {
+        add(duringPass);
+        return candidates;
+    }
+    // A comparison reads element iNext, then element iMin, and keeps iNext
+    // only if it is the smaller.
+    const bool holderFirst = trace.At(reads[pair]).index == holder;
+    const bool nextSmaller = trace.At(reads[pair]).value < trace.At(reads[pair + 1]).value;
+    if (holderFirst == nextSmaller) {
+        add(duringPass);  // it won there, and was not rejected
+        return candidates;
+    }
+    const std::size_t rejected = reads[holderFirst ? pair : pair + 1];
+    const std::size_t kept = reads[holderFirst ? pair + 1 : pair];
+    std::vector<std::size_t> doublings;
+    for (const int element : {holder, static_cast<int>(trace.At(kept).index)})
+        for (const std::size_t write :
+             trace.WritesBetween(Worker::Multiply, element, std::min(rejected, kept), passEnd))
+            doublings.push_back(write);
+    if (!doublings.empty()) {
+        std::sort(doublings.begin(), doublings.end());
+        add(Cause{Damage::SortedNotAscending,
+                  Mechanism::ChangedAfterCompared,
+                  {rejected, kept, doublings.front(), doublings.back(), placed, printed, next}});
+    }
+    add(duringPass);
+    return candidates;
+}
+
+// Whether each instance is alive at the end: in an element, or the
+// ancestor of one that is.
+std::vector<bool> Alive(const Outcome& traced, const std::array<std::int16_t, kArraySize>& cells)
+{
+    std::vector<bool> alive(traced.instances.size(), false);
+    for (const std::int16_t instance : cells)
+        alive[static_cast<std::size_t>(instance)] = true;
+    for (std::size_t i = traced.instances.size(); i-- > 0;)
+        if (alive[i] && traced.instances[i].parent >= 0)
+            alive[static_cast<std::size_t>(traced.instances[i].parent)] = true;
+    return alive;
+}
+
+// The instances that stand in the array at the end.
+std::array<std::int16_t, kArraySize> FinalCells(const Trace& trace)
+{
+    std::array<std::int16_t, kArraySize> cells{};
+    for (std::size_t k = 0; k < kArraySize; ++k)
+        cells[k] = static_cast<std::int16_t>(k);
+    for (const Event& event : trace.Events())
+        if (event.kind == Event::Write)
+            cells[event.index] = event.instance;
+    return cells;
+}
+
+bool OriginPresent(const Outcome& traced, const std::array<std::int16_t, kArraySize>& cells,
+                   int origin)
+{
+    return std::any_of(cells.begin(), cells.end(), [&](std::int16_t instance) {
+        return traced.instances[static_cast<std::size_t>(instance)].origin == origin;
+    });
+}
+
+// The lost update behind each value lost, latest overwrite first, and
+// behind each doubling lost; each still to be checked.
+std::vector<Cause> Lost(const Trace& trace, const Outcome& traced)
+{
+    const auto cells = FinalCells(trace);
+    const auto alive = Alive(traced, cells);
+    std::vector<Cause> candidates;
+    std::vector<std::size_t> destroyers;
+    for (std::size_t i = 0; i < traced.instances.size(); ++i) {
+        if (OriginPresent(traced, cells, traced.instances[i].origin))
+            continue;
+        if (const std::size_t destroyed = trace.Destroyed(static_cast<std::int16_t>(i));
+            destroyed != kNone)
+            destroyers.push_back(destroyed);
+    }
+    std::sort(destroyers.rbegin(), destroyers.rend());
+    for (const std::size_t destroyed : destroyers)
+        if (auto cause = LostUpdate(trace, traced, destroyed, Damage::ValueLost))
+            candidates.push_back(*cause);
+    for (std::size_t i = kArraySize; i < traced.instances.size(); ++i) {
+        if (alive[i] || !OriginPresent(traced, cells, traced.instances[i].origin))
+            continue;
+        if (const std::size_t destroyed = trace.Destroyed(static_cast<std::int16_t>(i));
+            destroyed != kNone)
+            if (auto cause = LostUpdate(trace, traced, destroyed, Damage::DoublingLost))
+                candidates.push_back(*cause);
+    }
+    return candidates;
+}
+
+// Replays the run with the other worker's steps inside a stretch of one
+// worker's steps moved out of it, before it or after it: a cause that the
+// run's damage rests on is one whose undoing, either way, undoes it.
+class Undoing {
+public:
+    Undoing(const Bodies& bodies, const Outcome& traced) : execution_(bodies)
+    {
+        for (const Event& event : traced.events)
+            workers_.push_back(event.worker);
+    }
+
+    // Whether `undone` holds for the run with the other worker's steps
+    // between `from` and `to` moved before `from`, or after `to`.
+    template <class Holds>
+    bool Either(std::size_t from, std::size_t to, const Holds& undone)
+    {
+        for (const bool before : {true, false}) {
+            const auto choices = Moved(from, to, before);
+            RunOptions options;
+            options.choices = &choices;
+            options.trace = true;
+            execution_.Run({}, options, outcome_);
+            if (!outcome_.invalidChoice && !outcome_.stopped && undone(outcome_))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<Worker> Moved(std::size_t from, std::size_t to, bool before) const
+    {
+        const Worker stays = workers_[from];
+        std::vector<Worker> choices(workers_.begin(),
+                                    workers_.begin() + static_cast<std::ptrdiff_t>(from));
+        std::size_t others = 0;
+        for (std::size_t i = from; i <= to; ++i)
+            others += workers_[i] == stays ? 0 : 1;
+        if (before)
+            choices.insert(choices.end(), others, Other(stays));
+        for (std::size_t i = from; i <= to; ++i)
+            if (workers_[i] == stays)
+                choices.push_back(stays);
+        if (!before)
+            choices.insert(choices.end(), others, Other(stays));
+        choices.insert(choices.end(), workers_.begin() + static_cast<std::ptrdiff_t>(to) + 1,
+                       workers_.end());
+        return choices;
+    }
+
+    Execution execution_;
+    std::vector<Worker> workers_;
+    Outcome outcome_;
+};
+
+// The stretch of the writer's steps that a lost update broke into: from
+// its read (and the reads of the element right before it) to its write
+// (and the writes of the element right after it), since a swap of an
+// element with itself reads it twice and writes it twice.
+std::pair<std::size_t, std::size_t> Window(const Trace& trace, const Cause& cause)
+{
+    if (cause.mechanism == Mechanism::DoubledAfterPlaced)
+        return {cause.steps[0], cause.steps[4]};
+    if (cause.mechanism == Mechanism::ChangedAfterCompared)
+        return {std::min(cause.steps[0], cause.steps[1]), cause.steps[4]};
+    if (cause.mechanism == Mechanism::DoubledDuringPass) {
+        // The whole pass: from its first comparison to its swap.
+        const Trace::Pass& pass = trace.PassFor(static_cast<std::size_t>(cause.position));
+        return {pass.comparisons.front(), pass.writeMin};
+    }
+    const std::size_t write = cause.steps[3];
+    const Worker writer = trace.At(write).worker;
+    const int cell = trace.At(write).index;
+    const auto& own = trace.Steps(writer);
+    auto at = std::find(own.begin(), own.end(), cause.steps[0]);
+    while (at != own.begin() && trace.At(*(at - 1)).kind == Event::Read &&
+           trace.At(*(at - 1)).index == cell)
+        --at;
+    auto end = std::find(own.begin(), own.end(), write);
+    while (end + 1 != own.end() && trace.At(*(end + 1)).kind == Event::Write &&
+           trace.At(*(end + 1)).index == cell)
+        ++end;
+    return {*at, *end};
+}
+
+// Whether undoing the cause undoes its damage: the descent at its position,
+// the lost value, or the lost doubling.
+bool Undoes(const Trace& trace, const Outcome& traced, Undoing& undoing, const Cause& cause)
+{
+    const auto [from, to] = Window(trace, cause);
+    switch (cause.damage) {
+    case Damage::SortedNotAscending:
+        return undoing.Either(from, to, [&](const Outcome& run) {
+            const Trace undone(run);
+            const auto j = static_cast<std::size_t>(cause.position);
+            return undone.Complete() &&
+                undone.At(undone.SortedRead(j)).value <= undone.At(undone.SortedRead(j + 1)).value;
+        });
+    case Damage::ValueLost: {
+        const int origin =
+            traced.instances[static_cast<std::size_t>(trace.At(cause.steps[3]).overwritten)].origin;
+        return undoing.Either(from, to, [&](const Outcome& run) {
+            return OriginPresent(run, FinalCells(Trace(run)), origin);
+        });
+    }
+    case Damage::DoublingLost: {
+        // The doubling by its number among the multiply worker's writes.
+        const std::int16_t lost = trace.At(cause.steps[3]).overwritten;
+        std::size_t number = 0;
+        for (const std::size_t i : trace.Steps(Worker::Multiply))
+            if (trace.At(i).kind == Event::Write && trace.At(i).instance < lost)
+                ++number;
+        return undoing.Either(from, to, [&](const Outcome& run) -> bool {
+            const Trace undone(run);
+            std::size_t seen = 0;
+            for (const std::size_t i : undone.Steps(Worker::Multiply)) {
+                if (undone.At(i).kind != Event::Write || seen++ != number)
+                    continue;
+                return Alive(run, FinalCells(undone))[static_cast<std::size_t>(undone.At(i).instance)];
+            }
+            return false;
+        });
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced)
+{
+    std::vector<Cause> causes;
+    const Trace trace(traced);
+    if (!trace.Complete() || traced.stopped)
+        return causes;
+    const auto add = [&](Damage damage, std::optional<Cause> cause) {
+        if (traced.damage.Has(damage) && cause)
+            causes.push_back(*cause);
+    };
+    add(Damage::LineOrder, LinesOutOfOrder(trace));
+    add(Damage::MixedLines, LinesMixed(trace));
+    add(Damage::UnsortedDoubled, PrintedDuringDoublings(trace, traced));
+
+    // The damage to the array: the first candidate whose undoing undoes it.
+    Undoing undoing(bodies, traced);
+    auto candidates = NotAscending(trace, traced);
+    const auto lost = Lost(trace, traced);
+    candidates.insert(candidates.end(), lost.begin(), lost.end());
+    for (const Damage damage :
+         {Damage::SortedNotAscending, Damage::ValueLost, Damage::DoublingLost}) {
+        if (!traced.damage.Has(damage))
+            continue;
+        for (const Cause& cause : candidates) {
+            if (cause.damage == damage && Undoes(trace, traced, undoing, cause)) {
+                causes.push_back(cause);
+                break;
+            }
+        }
+    }
+    return causes;
+}
+
+int OriginOf(std::uint32_t value)
+{
+    for (std::size_t origin = 0; origin < kArraySize; ++origin) {
+        std::uint32_t candidate = kInitialValues[origin];
+        for (int doublings = 0; doublings <= kDoublings; ++doublings, candidate *= 2u)
+            if (candidate == value)
+                return static_cast<int>(origin);
+    }
+    return -1;
+}
+
+}  // namespace racelab

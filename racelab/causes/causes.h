@@ -1,0 +1,81 @@
+#pragma once
+
+// Why a traced run went wrong: for each kind of damage in it, the steps of
+// the trace that made it. Built once from the trace, here and nowhere else;
+// the views (text, picture, play) tell these causes and decide nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "execution/execution.h"
+#include "execution/traced.h"
+
+namespace racelab {
+
+enum class Mechanism : std::uint8_t {
+    // The multiply worker began "Array (Multiply): " between the sort's two
+    // lines. steps: the sort's "Unsortiertes Array: " insertion, multiply's
+    // "Array (Multiply): ", the sort's "Sortiertes Array: ".
+    LineBetweenLines,
+    // One worker began an array line while the other's was not done.
+    // steps: the first line's beginning, the second line's beginning, the
+    // first line's line end.
+    LineInsideLine,
+    // The sort printed a doubled value while the doublings were under way.
+    // steps: the sort's read of the doubled value, the doubling write that
+    // made it, and the read of the line that came before the last doubling
+    // (the same step, or an earlier one).
+    PrintedDuringDoublings,
+    // A value the sort had placed was doubled before it was printed.
+    // steps: the swap's write that placed it at [position], the first and
+    // the last doubling of [position] after that, the reads that printed
+    // [position] and [position + 1].
+    DoubledAfterPlaced,
+    // The pass for [position] compared two elements and kept the second
+    // as the smaller; one of them was doubled after it was read, the pass
+    // never compared them again, and the first ended smaller than what the
+    // pass placed. steps: the read of the element it rejected, the read of
+    // the one it kept, the first and last doubling of either after the
+    // earlier read (and before the pass's swap), the swap's write to
+    // [position], the reads that printed [position] and [position + 1].
+    ChangedAfterCompared,
+    // The pass for [position] read elements that were doubled after it read
+    // them and before its swap, which it did on what it had read: its
+    // choice, or the values it moved, no longer stood. steps: the pass's
+    // last read of each such element before its first doubling, then the
+    // first and last of those doublings, the swap's write to [position],
+    // the reads that printed [position] and [position + 1].
+    DoubledDuringPass,
+    // A worker read an element, the other wrote it, and the first then
+    // wrote over that, from what it had read before: a lost update.
+    // steps: the read of what the writer writes (or doubles), the other
+    // worker's first and last write to the element after it, the
+    // overwriting write.
+    LostUpdate,
+};
+
+struct Cause {
+    Damage damage = Damage::LineOrder;
+    Mechanism mechanism = Mechanism::LineBetweenLines;
+    std::vector<std::size_t> steps;  // indices into the trace, as the mechanism says
+    int position = -1;               // the sorted line's position, where it names one
+};
+
+// The causes of each kind of damage in the run, in the order of Damage, at
+// most one for each kind the run shows. The run must have been made with
+// RunOptions::trace, of the bodies given. A cause of damage to the array
+// is named only if the run replayed with that cause undone (the other
+// worker's steps moved out of the stretch it broke into, before it or
+// after it) is free of that damage: of the descent at its position, of
+// the loss of that value or of that doubling. Where no single cause is
+// that, none is named.
+std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced);
+
+// The initial value that a value stems from (an initial value doubled 0 to
+// 100 times, modulo 2^32), or -1 if none does. 0 stems from several; the
+// first is given.
+int OriginOf(std::uint32_t value);
+
+}  // namespace racelab

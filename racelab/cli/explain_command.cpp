@@ -1,0 +1,198 @@
+// racelab explain: the schedule behind one output of mutu or galmee, found
+// by a search that the text guides, replayed and told.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "causes/locked_outputs.h"
+#include "causes/text_form.h"
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "cli/story.h"
+#include "console.h"
+#include "execution/bodies.h"
+#include "launch/launch.h"
+#include "search/text_search.h"
+
+namespace racelab {
+
+namespace {
+
+// Far more than any output: the programs print about 340 bytes.
+constexpr std::size_t kMaxInput = std::size_t{1} << 20;
+
+struct Input {
+    std::string bytes;
+    std::string name;     // as the learner named it, or "standard input"
+    std::string problem;  // why it cannot be read, if it cannot
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads at most kMaxInput + 1 bytes, so that a larger input shows.
+void ReadAll(std::FILE* file, Input& input)
+{
+    char block[65536];
+    while (input.bytes.size() <= kMaxInput) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file);
+        input.bytes.append(block, got);
+        if (got < sizeof block) {
+            if (std::ferror(file) != 0)
+                input.problem = "cannot read " + input.name + ": " + std::strerror(errno);
+            return;
+        }
+    }
+}
+
+Input ReadInput(const std::string& file)
+{
+    Input input;
+    if (file.empty() || file == "-") {
+        input.name = "standard input";
+        if (StandardInputIsTerminal()) {
+            runtime::DescriptorSink standardError(2);
+            runtime::ConsoleStream err(standardError);
+            err << "Paste the output of mutu or galmee, then end it with Ctrl-D on a line of its "
+                   "own (Ctrl-Z and Enter on Windows)."
+                << runtime::endl;
+        }
+        ReadAll(stdin, input);
+        return input;
+    }
+    input.name = file;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        input.problem = file + " does not exist";
+        return input;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        input.problem = file + " is a directory; give the file that holds the output";
+        return input;
+    }
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileCloser> opened(std::fopen(file.c_str(), "rb"));
+    if (!opened) {
+        input.problem = "cannot read " + file + ": " +
+            (errno != 0 ? std::strerror(errno) : "it cannot be opened");
+        return input;
+    }
+    ReadAll(opened.get(), input);
+    return input;
+}
+
+// Why the input holds nothing to explain, if it does not.
+std::string Unusable(const Input& input)
+{
+    if (!input.problem.empty())
+        return input.problem;
+    if (input.bytes.size() > kMaxInput)
+        return input.name + " holds more than 1 MiB, and an output of mutu or galmee is about 340 "
+                            "bytes";
+    if (input.bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+        return input.name + " is empty; save the output of mutu or galmee into it";
+    if (input.bytes.find('\0') != std::string::npos)
+        return input.name + " holds binary data, not the text of an output";
+    return {};
+}
+
+std::string Searched(const TextSearchResult& found, double seconds)
+{
+    std::string text = Counted(found.states, "state", "states") + " searched";
+    if (found.runs > 0)
+        text += " and " + Counted(found.runs, "schedule", "schedules") + " tried";
+    return text + ", " + Seconds(seconds) + ", " + Mebibytes(found.memoryBytes);
+}
+
+}  // namespace
+
+int Execute(const ExplainCommand& command)
+{
+    const bool guarded = command.program == "mutu";
+    const std::string workers = guarded ? "mutu's workers" : "galmee's workers";
+    const Input input = ReadInput(command.file);
+    if (const std::string unusable = Unusable(input); !unusable.empty())
+        return Refuse(unusable);
+
+    const Reading reading = ReadOutput(input.bytes);
+    if (reading.candidates.empty()) {
+        if (reading.reason.starts_with("no line begins"))
+            return Refuse(input.name + " holds no output of mutu or galmee: " + reading.reason);
+        SayLine("No schedule of " + workers + " prints this text: " + reading.reason + ".");
+        runtime::cout.Flush();
+        return 1;
+    }
+    std::string changes;
+    for (const std::string& change : reading.changes)
+        changes += (changes.empty() ? "" : ", ") + change;
+
+    if (guarded) {
+        // The lock's rules tell at once whether mutu can print the text.
+        const std::string& text = reading.candidates.front();
+        if (const auto why = WhyTheLockForbids(text); why && reading.candidates.size() == 1) {
+            SayLine("mutu cannot print this text: " + *why + ".");
+        }
+    }
+
+    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    const auto start = std::chrono::steady_clock::now();
+    TextSearchResult found;
+    std::string text;
+    bool ruledOut = true;
+    for (const std::string& candidate : reading.candidates) {
+        found = FindSchedule(bodies, candidate);
+        ruledOut = ruledOut && found.impossible;
+        if (found.schedule) {
+            text = candidate;
+            break;
+        }
+    }
+    const double seconds = SecondsSince(start);
+
+    if (!found.schedule) {
+        if (ruledOut)
+            SayLine("No schedule of " + workers +
+                    " prints this text: every schedule that could was ruled out (" +
+                    Searched(found, seconds) + ").");
+        else
+            SayLine("Not found within the search's bound (" + Searched(found, seconds) +
+                    "): no schedule of " + workers +
+                    " that the search reached prints this text, and it could not reach them all.");
+        runtime::cout.Flush();
+        return 1;
+    }
+
+    const std::size_t k = found.schedule->preemptions.size();
+    SayLine(std::string(guarded ? "mutu's" : "galmee's") + " workers print this text with a " +
+            "schedule of " + Counted(k, "preemption", "preemptions") +
+            (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
+                                : "; that is the fewest found, and fewer were not ruled out") +
+            " (" + Searched(found, seconds) + ").");
+    if (!changes.empty())
+        SayLine("Read as the program printed it: " + changes + ".");
+    if (!guarded) {
+        const auto why = WhyTheLockForbids(text);
+        SayLine(why ? "mutu can never print it: " + *why + "."
+                    : "mutu can print it too: it is one of the outputs that the lock allows.");
+    }
+    SayLine();
+
+    Outcome traced;
+    const std::string story = Story(bodies, *found.schedule, traced);
+    if (traced.output != text) {
+        SayLine("racelab: the replayed schedule printed something else; nothing is claimed.");
+        runtime::cout.Flush();
+        return 1;
+    }
+    Say(story);
+    runtime::cout.Flush();
+    return 0;
+}
+
+}  // namespace racelab

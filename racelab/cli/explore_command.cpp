@@ -1,0 +1,135 @@
+// racelab explore: every schedule of a program's workers with at most K
+// preemptions, what they print and what goes wrong in them.
+
+#include <algorithm>
+#include <vector>
+
+#include "causes/locked_outputs.h"
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "cli/story.h"
+#include "console.h"
+#include "execution/bodies.h"
+#include "launch/launch.h"
+#include "search/explorer.h"
+
+namespace racelab {
+
+namespace {
+
+std::string Bound(int k)
+{
+    return k == 0 ? "0" : "<= " + std::to_string(k);
+}
+
+}  // namespace
+
+int Execute(const ExploreCommand& command)
+{
+    const bool guarded = command.program == "mutu";
+    ExploreOptions options;
+    // With the lock, three preemptions reach every schedule there is.
+    options.maxPreemptions = command.maxPreemptions.value_or(guarded ? 3 : 2);
+    options.keepOutputs = guarded;
+    options.threads = options.maxPreemptions >= 2 ? Cores() : 1;
+    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+
+    const auto start = std::chrono::steady_clock::now();
+    const Explored explored = Explore(bodies, options);
+    const double seconds = SecondsSince(start);
+    const int deepest = static_cast<int>(explored.schedules.size()) - 1;
+
+    SayLine(std::string(guarded ? "mutu's workers, with the lock: "
+                                : "galmee's workers, without the lock: ") +
+            "every schedule with at most " +
+            Counted(static_cast<std::uint64_t>(options.maxPreemptions), "preemption", "preemptions") +
+            ", both start orders" +
+            (explored.complete ? ", which is every schedule there is." : "."));
+    SayLine("(A step is one element read, one element write or one insertion into the stream; "
+            "a preemption switches to the other worker while the running one could go on.)");
+    SayLine();
+
+    SayLine("  preemptions    schedules   distinct outputs");
+    for (int k = 0; k <= deepest; ++k)
+        SayLine(RightAligned(Bound(k), 13) + RightAligned(Grouped(explored.SchedulesUpTo(k)), 13) +
+                RightAligned(Grouped(explored.OutputsUpTo(k)), 19));
+    SayLine();
+
+    std::string header = LeftAligned("  schedules that show", 56);
+    for (int k = 0; k <= deepest; ++k)
+        header += RightAligned(Bound(k), 12);
+    SayLine(header);
+    bool damaged = false;
+    for (int kind = 0; kind < kDamageKinds; ++kind) {
+        const auto damage = static_cast<Damage>(kind);
+        std::string row = LeftAligned("  " + std::string(DamageText(damage)), 56);
+        for (int k = 0; k <= deepest; ++k)
+            row += RightAligned(Grouped(explored.DamagedUpTo(damage, k)), 12);
+        SayLine(row);
+        damaged = damaged || explored.simplest[static_cast<std::size_t>(kind)].has_value();
+    }
+    SayLine();
+
+    int status = 0;
+    if (explored.invariantBroken == 0) {
+        SayLine("  In every schedule every element written and every value printed was an initial "
+                "value doubled 0 to 100 times, modulo 2^32.");
+    } else {
+        SayLine("  BROKEN: in " + Counted(explored.invariantBroken, "schedule", "schedules") +
+                " a value was written that is no initial value doubled 0 to 100 times; the "
+                "simplest: " +
+                Describe(*explored.simplestBroken) + ".");
+        status = 1;
+    }
+
+    if (guarded) {
+        const LockCheck check = CheckLock(explored);
+        SayLine("  The lock allows " + Grouped(LockedOutputs().size()) +
+                " distinct outputs; the search reached " + Grouped(check.reached) + " of them and " +
+                Counted(check.outside, "other", "others") + ".");
+        if (!check.holds) {
+            SayLine(check.outside > 0 || damaged
+                        ? "  FORBIDDEN: the lock does not keep the two blocks apart."
+                        : "  MISSING: the whole space was searched, and some outputs that the lock "
+                          "allows are never printed.");
+            status = 1;
+        } else if (!explored.complete) {
+            SayLine("  The bound left schedules unvisited, so not every allowed output need be "
+                    "reached.");
+        } else {
+            SayLine("  The whole space was searched: exactly the outputs that the lock allows can "
+                    "be printed.");
+        }
+    }
+
+    SayLine("  " + Seconds(seconds) + " on " + Counted(options.threads, "thread", "threads") +
+            ", peak memory " + Mebibytes(PeakMemory()) + ".");
+
+    if (damaged) {
+        SayLine();
+        SayLine("The simplest schedule (fewest preemptions, then earliest) that shows each kind:");
+        std::vector<std::pair<Schedule, std::string>> told;
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto& schedule = explored.simplest[static_cast<std::size_t>(kind)];
+            if (!schedule)
+                continue;
+            const char* name = DamageText(static_cast<Damage>(kind));
+            SayLine();
+            SayLine(std::string("-- ") + name);
+            const auto same = std::find_if(told.begin(), told.end(), [&](const auto& entry) {
+                return entry.first == *schedule;
+            });
+            if (same != told.end()) {
+                SayLine("  The same schedule as for \"" + same->second + "\".");
+                continue;
+            }
+            Outcome traced;
+            Say(Story(bodies, *schedule, traced));
+            told.emplace_back(*schedule, name);
+        }
+    }
+    runtime::cout.Flush();
+    return status;
+}
+
+}  // namespace racelab

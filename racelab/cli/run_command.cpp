@@ -1,0 +1,285 @@
+// racelab run: the real program run many times, its outputs counted and
+// judged, and what the runs showed set beside what can happen.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "causes/verdict.h"
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "cli/story.h"
+#include "console.h"
+#include "execution/bodies.h"
+#include "search/explorer.h"
+#include "search/text_search.h"
+#include "thread.h"
+
+namespace racelab {
+
+namespace {
+
+// The rows of the histogram shown one by one; the rest share one row.
+constexpr std::size_t kRows = 10;
+
+struct RunResults {
+    std::vector<Captured> captured;
+    std::vector<std::string> errors;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+};
+
+// Runs the program, again and again, until the runs are used up.
+class RunnerThread : public Filox {
+public:
+    RunnerThread(const std::string& program, Capture capture, RunResults& results)
+        : program_(program), capture_(capture), results_(results)
+    {
+    }
+
+private:
+    std::uint32_t Run() override
+    {
+        for (std::size_t i = results_.next++; i < results_.captured.size(); i = results_.next++) {
+            try {
+                results_.captured[i] = RunCaptured(program_, capture_);
+            } catch (const std::exception& error) {
+                results_.errors[i] = error.what();
+            }
+            ++results_.done;
+        }
+        return 0;
+    }
+
+    std::string program_;
+    Capture capture_;
+    RunResults& results_;
+};
+
+void DrawProgress(runtime::ConsoleStream& err, std::size_t done, std::size_t total)
+{
+    constexpr std::size_t kWidth = 40;
+    const std::size_t filled = total == 0 ? kWidth : done * kWidth / total;
+    std::string bar = "\r[";
+    bar.append(filled, '#');
+    bar.append(kWidth - filled, '.');
+    bar += "] " + std::to_string(done) + "/" + std::to_string(total);
+    err << bar.c_str();
+}
+
+struct Entry {
+    std::string output;
+    std::uint64_t runs = 0;
+    Verdict verdict;
+};
+
+// Adds what a schedule that prints the output shows, beyond what its text
+// shows for certain, as possible.
+void AddFromSchedule(const Bodies& bodies, Entry& entry)
+{
+    const TextSearchResult found = FindSchedule(bodies, entry.output);
+    if (!found.schedule)
+        return;
+    Execution execution(bodies);
+    Outcome outcome;
+    execution.Run(*found.schedule, {}, outcome);
+    for (int kind = 0; kind < kDamageKinds; ++kind) {
+        const auto damage = static_cast<Damage>(kind);
+        if (outcome.damage.Has(damage))
+            entry.verdict.Add(false, damage, "the schedule found for it shows it");
+    }
+}
+
+std::string Marked(const Entry& entry, std::size_t number)
+{
+    std::string text(1, '#');
+    text += std::to_string(number) + ", printed " + Counted(entry.runs, "time", "times") + ":\n";
+    return text + MarkedLines(entry.output);
+}
+
+}  // namespace
+
+int Execute(const RunCommand& command)
+{
+    const bool guarded = command.program == "mutu";
+    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    const std::string path =
+        command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
+    Capture capture = command.capture;
+    runtime::DescriptorSink standardError(2);
+    runtime::ConsoleStream err(standardError);
+    if (capture == Capture::Terminal && !TerminalAvailable()) {
+        err << "racelab: no pseudo-terminal on this system; the runs go through a pipe"
+            << runtime::endl;
+        capture = Capture::Pipe;
+    }
+
+    RunResults results;
+    results.captured.resize(static_cast<std::size_t>(command.runs));
+    results.errors.resize(static_cast<std::size_t>(command.runs));
+    std::vector<std::unique_ptr<RunnerThread>> runners;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < command.jobs; ++i) {
+        runners.push_back(std::make_unique<RunnerThread>(path, capture, results));
+        runners.back()->Start();
+    }
+    const bool drawing = StandardErrorIsTerminal();
+    for (auto& runner : runners) {
+        while (runner->WaitForExit(100) == Filox::kWaitTimedOut) {
+            if (drawing)
+                DrawProgress(err, results.done, results.captured.size());
+        }
+    }
+    const double seconds = SecondsSince(start);
+    if (drawing) {
+        DrawProgress(err, results.done, results.captured.size());
+        err << runtime::endl;
+    }
+    for (const std::string& error : results.errors)
+        if (!error.empty())
+            return Refuse(error);
+
+    // The distinct outputs, most frequent first.
+    std::map<std::string, std::uint64_t> counts;
+    std::uint64_t failedRuns = 0;
+    for (const Captured& run : results.captured) {
+        ++counts[run.output];
+        failedRuns += run.exitStatus != 0 ? 1 : 0;
+    }
+    std::vector<Entry> entries;
+    for (auto& [output, runs] : counts)
+        entries.push_back({output, runs, {}});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.runs > b.runs; });
+    if (command.show > static_cast<int>(entries.size()) ||
+        command.explain > static_cast<int>(entries.size()))
+        return Refuse("the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
+                      ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
+
+    // Judged by their text, and those the lock forbids by a schedule too.
+    std::uint64_t racyRuns = 0;
+    for (Entry& entry : entries) {
+        entry.verdict = JudgeText(entry.output);
+        if (!entry.verdict.locked) {
+            racyRuns += entry.runs;
+            if (entry.verdict.wellFormed && !guarded)
+                AddFromSchedule(bodies, entry);
+        }
+    }
+
+    const auto total = static_cast<std::uint64_t>(command.runs);
+    SayLine(command.program + " (" + path + "), " + Counted(total, "run", "runs") +
+            (command.jobs == 1 ? " one at a time" : ", " + std::to_string(command.jobs) + " at a time,") +
+            " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
+            Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
+            " runs a second.");
+    SayLine();
+    SayLine("   runs   share  output  verdict");
+    int status = 0;
+    std::uint64_t restRuns = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (guarded && !entry.verdict.locked)
+            status = 1;
+        if (i >= kRows) {
+            restRuns += entry.runs;
+            continue;
+        }
+        SayLine(RightAligned(Grouped(entry.runs), 7) + RightAligned(Percent(entry.runs, total), 8) +
+                "  #" + LeftAligned(std::to_string(i + 1), 6) +
+                (guarded && !entry.verdict.locked ? "FORBIDDEN: " : "") + VerdictText(entry.verdict));
+    }
+    if (entries.size() > kRows)
+        SayLine(RightAligned(Grouped(restRuns), 7) + RightAligned(Percent(restRuns, total), 8) +
+                "  #" + std::to_string(kRows + 1) + " to #" + std::to_string(entries.size()) +
+                ", once each or rarely; --show N prints one");
+    SayLine();
+    SayLine(Counted(entries.size(), "distinct output", "distinct outputs") + "; " +
+            Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, total) + ") printed what " +
+            (guarded ? "the lock forbids." : "mutu never can."));
+    if (failedRuns > 0) {
+        SayLine(Counted(failedRuns, "run", "runs") + " ended with an exit status other than 0.");
+        status = 1;
+    }
+    SayLine("\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
+            "it, or the text hints at it, but another schedule may print the same text without it.");
+
+    // The outputs themselves: the one asked for, or the most frequent of
+    // all and the most frequent racy ones.
+    std::vector<std::size_t> shown;
+    if (command.show > 0) {
+        shown.push_back(static_cast<std::size_t>(command.show) - 1);
+    } else if (command.explain == 0) {
+        shown.push_back(0);
+        for (std::size_t i = 1; i < entries.size() && shown.size() < 4; ++i)
+            if (!entries[i].verdict.locked || guarded)
+                shown.push_back(i);
+    }
+    for (const std::size_t i : shown) {
+        SayLine();
+        Say(Marked(entries[i], i + 1));
+    }
+
+    if (command.explain > 0) {
+        const auto i = static_cast<std::size_t>(command.explain) - 1;
+        SayLine();
+        Say(Marked(entries[i], i + 1));
+        SayLine();
+        const TextSearchResult found = FindSchedule(bodies, entries[i].output);
+        if (found.schedule) {
+            SayLine("How #" + std::to_string(i + 1) + " comes about, with " +
+                    Counted(found.schedule->preemptions.size(), "preemption", "preemptions") +
+                    (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
+            Outcome traced;
+            Say(Story(bodies, *found.schedule, traced));
+        } else {
+            SayLine(found.impossible ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
+                                     : "No schedule within the search's bound prints #" +
+                        std::to_string(i + 1) + ".");
+        }
+    }
+
+    // What the runs showed beside what can happen: the fewest preemptions
+    // with which some schedule shows each kind.
+    ExploreOptions options;
+    options.maxPreemptions = guarded ? 3 : 1;
+    const Explored explored = Explore(bodies, options);
+    SayLine();
+    SayLine("Seen in these runs, and what can happen:");
+    SayLine(LeftAligned("  kind of damage", 56) + "certain  possible  fewest preemptions");
+    std::vector<std::string> neverSeen;
+    for (int kind = 0; kind < kDamageKinds; ++kind) {
+        const auto damage = static_cast<Damage>(kind);
+        std::uint64_t certain = 0;
+        std::uint64_t possible = 0;
+        for (const Entry& entry : entries) {
+            certain += entry.verdict.certain.Has(damage) ? entry.runs : 0;
+            possible += entry.verdict.possible.Has(damage) ? entry.runs : 0;
+        }
+        int fewest = -1;
+        for (int k = 0; k <= options.maxPreemptions && fewest < 0; ++k)
+            if (explored.DamagedUpTo(damage, k) > 0)
+                fewest = k;
+        SayLine(LeftAligned("  " + std::string(DamageText(damage)), 56) +
+                RightAligned(Grouped(certain), 7) + RightAligned(Grouped(possible), 10) +
+                RightAligned(fewest < 0 ? "never" : std::to_string(fewest), 20));
+        if (certain + possible == 0 && fewest >= 0)
+            neverSeen.push_back(DamageText(damage));
+    }
+    if (guarded) {
+        SayLine("With the lock no schedule at all shows any of these: `racelab explore mutu` "
+                "visits every one.");
+    } else if (!neverSeen.empty()) {
+        SayLine("No run here showed " + std::string(neverSeen.size() == 1 ? "this kind" : "these kinds") +
+                ": " + neverSeen.front() + (neverSeen.size() > 1 ? ", and more" : "") +
+                "; yet a schedule with a single preemption shows each. A race that no test run "
+                "shows is still there; only the lock rules it out (`racelab explore mutu`).");
+    }
+    runtime::cout.Flush();
+    return status;
+}
+
+}  // namespace racelab
