@@ -1,7 +1,8 @@
-// Runs the built racelab as a user would: its three commands, their reports
-// and their exit statuses.
+// Runs the built racelab as a learner would: its commands, their reports,
+// whatever it is handed, and its exit statuses.
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -10,13 +11,19 @@
 
 namespace {
 
+using testing_support::Launch;
+using testing_support::NativePath;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
-ProgramResult Racelab(std::vector<std::string> arguments)
+ProgramResult Racelab(std::vector<std::string> arguments, const std::string& input = {})
 {
-    return RunProgram({RACELAB_PROGRAM, std::move(arguments)});
+    Launch launch{RACELAB_PROGRAM, std::move(arguments)};
+    const TempDir dir;
+    if (!input.empty())
+        launch.standardInput = dir.Write("input.txt", input);
+    return RunProgram(launch);
 }
 
 bool Contains(const std::string& text, const std::string& part)
@@ -24,20 +31,59 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-TEST(RacelabProgramTest, ExploreReportsEachVariant)
+std::size_t Count(const std::string& text, const std::string& part)
 {
-    const ProgramResult unguarded = Racelab({"explore", "galmee", "--preemptions", "1"});
-    EXPECT_EQ(unguarded.exitStatus, 0) << unguarded.standardError;
-    EXPECT_TRUE(Contains(unguarded.standardOutput, "<= 1          448                343\r\n"))
-        << unguarded.standardOutput;
-    EXPECT_TRUE(Contains(unguarded.standardOutput, "465 is lost")) << unguarded.standardOutput;
-
-    const ProgramResult guarded = Racelab({"explore", "mutu"});
-    EXPECT_EQ(guarded.exitStatus, 0);
-    EXPECT_TRUE(Contains(guarded.standardOutput, "exactly the outputs that the lock allows"))
-        << guarded.standardOutput;
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
+// An output of galmee at a terminal: the multiply worker ran whole inside
+// the sort's first line.
+const std::string kRacy =
+    "Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: \r\n"
+    "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568\r\n"
+    " 32768 153856 119296 5357568\r\n"
+    "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n";
+
+// The same with the multiply worker's first line at the end of a line, as a
+// terminal copy holds it: the blank after "gestartet:" dropped, LF line
+// ends, no line end after the last line.
+std::string TerminalCopy(const std::string& output)
+{
+    std::string copy;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        if (output.compare(at, 3, " \r\n") == 0) {
+            copy += '\n';
+            at += 2;
+        } else if (output.compare(at, 2, "\r\n") == 0) {
+            copy += '\n';
+            ++at;
+        } else {
+            copy += output[at];
+        }
+    }
+    copy.pop_back();
+    return copy;
+}
+
+TEST(RacelabProgramTest, ExploreReportsEachProgram)
+{
+    const ProgramResult galmee = Racelab({"explore", "galmee", "--preemptions", "1"});
+    EXPECT_EQ(galmee.exitStatus, 0) << galmee.standardError;
+    EXPECT_TRUE(Contains(galmee.standardOutput, "<= 1          448                343\r\n"))
+        << galmee.standardOutput;
+    EXPECT_TRUE(Contains(galmee.standardOutput, "465 is lost.")) << galmee.standardOutput;
+
+    const ProgramResult mutu = Racelab({"explore", "mutu"});
+    EXPECT_EQ(mutu.exitStatus, 0);
+    EXPECT_TRUE(Contains(mutu.standardOutput, "exactly the outputs that the lock allows"))
+        << mutu.standardOutput;
+}
+
+// Each way to capture a program's output, on the real programs, and the
+// rules of mutu on a stand-in that prints what the lock forbids.
 TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
 {
     const struct {
@@ -46,11 +92,14 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         int exitStatus;
         const char* said;
     } cases[] = {
+        {"galmee at a terminal", {"run", "galmee", "30"}, 0, "with standard output a terminal"},
         {"mutu through a pipe", {"run", "mutu", "20", "--pipe"}, 0, "as with the lock"},
-        {"galmee into a file", {"run", "galmee", "20", "--file"}, 0, "galmee ("},
+        {"galmee into a file, two at a time",
+         {"run", "galmee", "20", "--file", "--jobs", "2"},
+         0,
+         "20 runs, 2 at a time, with standard output a file"},
         {"a mutu that prints what the lock forbids",
-         {"run", "mutu", "5", "--pipe", "--program",
-          testing_support::NativePath(FORBIDDEN_MUTU_PROGRAM)},
+         {"run", "mutu", "5", "--pipe", "--program", NativePath(FORBIDDEN_MUTU_PROGRAM)},
          1,
          "     5  100.0%  #1     FORBIDDEN: certain: lines in an order that no locked run prints"},
     };
@@ -59,44 +108,161 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         const ProgramResult result = Racelab(c.arguments);
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.standardError;
         EXPECT_TRUE(Contains(result.standardOutput, c.said)) << result.standardOutput;
+        EXPECT_TRUE(Contains(result.standardOutput, "Seen in these runs, and what can happen:"))
+            << result.standardOutput;
+        // At most ten outputs and one row for the rest in the histogram.
+        const std::string histogram = result.standardOutput.substr(
+            0, result.standardOutput.find("distinct output"));
+        EXPECT_LE(Count(histogram, "%  #"), 11u) << histogram;
     }
 }
 
-TEST(RacelabProgramTest, ExplainTellsTheScheduleOrSaysThereIsNone)
+TEST(RacelabProgramTest, RunShowsAndExplainsAnOutputByItsNumber)
 {
-    const std::string racy =
-        "Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: \r\n"
-        "Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 "
-        "5357568\r\n"
-        " 32768 153856 119296 5357568\r\n"
-        "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 "
-        "5357568\r\n";
-    std::string impossible = racy;
-    impossible.replace(impossible.find("5357568"), 7, "346");
+    const ProgramResult shown = Racelab({"run", "mutu", "10", "--pipe", "--show", "1"});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.standardError;
+    EXPECT_TRUE(Contains(shown.standardOutput, "#1, printed ")) << shown.standardOutput;
 
-    const TempDir dir;
-    const ProgramResult found =
-        Racelab({"explain", testing_support::NativePath(dir.Write("racy.txt", racy))});
-    EXPECT_EQ(found.exitStatus, 0);
-    EXPECT_TRUE(Contains(found.standardOutput, "a schedule of 1 preemption; none with fewer"))
-        << found.standardOutput;
-    EXPECT_TRUE(Contains(found.standardOutput, "goes on printing \" 32768 153856 119296 5357568\""))
-        << found.standardOutput;
+    const ProgramResult explained = Racelab({"run", "galmee", "10", "--pipe", "--explain", "1"});
+    EXPECT_EQ(explained.exitStatus, 0) << explained.standardError;
+    EXPECT_TRUE(Contains(explained.standardOutput, "How #1 comes about, with 0 preemptions"))
+        << explained.standardOutput;
 
-    const ProgramResult none =
-        Racelab({"explain", testing_support::NativePath(dir.Write("impossible.txt", impossible))});
-    EXPECT_EQ(none.exitStatus, 1);
-    EXPECT_TRUE(Contains(none.standardOutput, "No schedule of galmee's workers prints this text"))
-        << none.standardOutput;
+    const ProgramResult beyond = Racelab({"run", "mutu", "3", "--pipe", "--show", "999"});
+    EXPECT_EQ(beyond.exitStatus, 2);
+    EXPECT_TRUE(Contains(beyond.standardError, "so there is no #999")) << beyond.standardError;
 }
 
-TEST(RacelabProgramTest, AWrongCommandLineIsAUsageError)
+// Whatever a learner hands explain gets the explanation, or one sentence on
+// standard error and exit 2; never an abnormal end.
+TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"explore", "--preemptions", "4"}, {"run"}, {"run", "filox"}, {"dance"}}) {
-        const ProgramResult result = Racelab(arguments);
-        EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_TRUE(Contains(result.standardError, "usage: racelab")) << result.standardError;
+    const TempDir dir;
+    const auto file = [&](const std::string& name, const std::string& bytes) {
+        return NativePath(dir.Write(name, bytes));
+    };
+    std::string lineFeeds = kRacy;
+    for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
+        lineFeeds.erase(at, 1);
+    std::string impossible = kRacy;
+    impossible.replace(impossible.find("5357568"), 7, "346");
+    std::string swapped = kRacy;  // well formed, but the sorted line first
+    {
+        const std::size_t sorted = swapped.find("\r\nSortiertes Array") + 2;
+        swapped = swapped.substr(sorted) + swapped.substr(0, sorted);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* said;  // on standard output for 0 and 1, on standard error for 2
+    } cases[] = {
+        {"CR LF", {"explain", file("crlf.txt", kRacy)}, 0, "a schedule of 1 preemption"},
+        {"plain LF", {"explain", file("lf.txt", lineFeeds)}, 0, "a schedule of 1 preemption"},
+        {"a terminal copy with a prompt above and blank lines after",
+         {"explain",
+          file("copy.txt", "$ ./build/arraydemo/galmee\n\n" + TerminalCopy(kRacy) + "\n\n\n")},
+         0,
+         "Read as the program printed it: dropped 2 lines above the output, dropped 2 blank lines "
+         "after it, gave back the 1 blank that a terminal copy drops at line ends."},
+        {"a terminal copy without its last line end",
+         {"explain", file("cut.txt", TerminalCopy(kRacy))},
+         0,
+         "gave the last line its line end"},
+        {"mutu's rules", {"explain", "mutu", file("mutu.txt", kRacy)}, 1,
+         "mutu cannot print this text"},
+        {"a value no doubling makes", {"explain", file("impossible.txt", impossible)}, 1,
+         "No schedule of galmee's workers prints this text: 346 is neither"},
+        {"well formed, but printed by no schedule", {"explain", file("swapped.txt", swapped)},
+         1, "every schedule that could was ruled out"},
+        {"a directory", {"explain", NativePath(dir.Path())}, 2, "is a directory"},
+        {"a missing file", {"explain", NativePath(dir.Path() / "none.txt")}, 2, "does not exist"},
+        {"an empty file", {"explain", file("empty.txt", "")}, 2, "is empty"},
+        {"binary data", {"explain", file("binary.bin", std::string("\x7f" "ELF\0\1\2", 7))}, 2,
+         "binary data"},
+        {"a very large file",
+         {"explain", file("large.txt", std::string(std::size_t{3} << 20, 'a'))},
+         2,
+         "holds more than 1 MiB"},
+        {"text but no output", {"explain", file("hello.txt", "hello\n")}, 2,
+         "holds no output of mutu or galmee"},
+        {"two files", {"explain", "a.txt", "b.txt"}, 2, "a.txt is not a program of the suite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = Racelab(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.standardError;
+        const std::string& said = c.exitStatus == 2 ? result.standardError : result.standardOutput;
+        EXPECT_TRUE(Contains(said, c.said)) << said;
+        if (c.exitStatus == 2) {
+            EXPECT_EQ(Count(result.standardError, "racelab: "), 1u) << result.standardError;
+        }
+    }
+#ifndef _WIN32
+    // A file that opens but cannot be read.
+    const ProgramResult unreadable = Racelab({"explain", "/proc/self/mem"});
+    EXPECT_EQ(unreadable.exitStatus, 2);
+    EXPECT_TRUE(Contains(unreadable.standardError, "cannot read /proc/self/mem"))
+        << unreadable.standardError;
+#endif
+    // Standard input, when no file is named.
+    const ProgramResult piped = Racelab({"explain"}, TerminalCopy(kRacy));
+    EXPECT_EQ(piped.exitStatus, 0) << piped.standardError;
+    EXPECT_TRUE(Contains(piped.standardOutput, "a schedule of 1 preemption"))
+        << piped.standardOutput;
+}
+
+TEST(RacelabProgramTest, ExplainTellsTheStepsOfTheScheduleItFound)
+{
+    const TempDir dir;
+    const ProgramResult found = Racelab({"explain", NativePath(dir.Write("racy.txt", kRacy))});
+    EXPECT_EQ(found.exitStatus, 0);
+    EXPECT_TRUE(Contains(found.standardOutput, "goes on printing \" 32768 153856 119296 5357568\""))
+        << found.standardOutput;
+    EXPECT_TRUE(Contains(found.standardOutput, "mutu can never print it")) << found.standardOutput;
+}
+
+TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* said;  // on standard output for 0, on standard error for 2
+    } cases[] = {
+        {{"--help"}, 0, "usage: racelab explore"},
+        {{"-h"}, 0, "usage: racelab explore"},
+        {{"help"}, 0, "racelab help COMMAND tells more"},
+        {{"help", "run"}, 0, "--jobs"},
+        {{"explain", "--help"}, 0, "standard input when not given"},
+        {{}, 2, "racelab: no command given"},
+        {{"dance"}, 2, "racelab: dance is not a command"},
+        {{"help", "dance"}, 2, "racelab: dance is not a command"},
+        {{"run"}, 2, "racelab: run needs the program to run: mutu or galmee"},
+        {{"run", "nosuch"}, 2, "racelab: nosuch is not a program of the suite; give mutu or galmee"},
+        {{"run", "Galmee", "5"}, 2, "(in small letters)"},
+        {{"run", "galmee", "0"}, 2, "racelab: N is a number from 1 to 1,000,000, and 0 is not"},
+        {{"run", "galmee", "5", "--program"}, 2, "racelab: --program needs a value"},
+        {{"run", "galmee", "--pipe", "--file"}, 2, "--pipe and --file are two ways"},
+        {{"run", "galmee", "5", "6"}, 2, "racelab: run does not take 6"},
+        {{"explore", "--preemptions"}, 2, "racelab: --preemptions needs a value"},
+        {{"explore", "--preemptions", "4"}, 2, "racelab: K is a number from 0 to 3, and 4 is not"},
+        {{"explore", "guarded"}, 2, "racelab: guarded is not a program of the suite"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        const ProgramResult result = Racelab(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        const std::string& said = c.exitStatus == 0 ? result.standardOutput : result.standardError;
+        EXPECT_TRUE(Contains(said, c.said)) << said;
+        if (c.exitStatus == 2) {
+            EXPECT_TRUE(Contains(said, "usage: racelab")) << said;
+        }
+        // Every line it writes ends.
+        for (const std::string* text : {&result.standardOutput, &result.standardError})
+            EXPECT_TRUE(text->empty() || text->back() == '\n') << *text;
     }
 }
 

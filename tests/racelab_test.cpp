@@ -171,6 +171,40 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
         EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
 }
 
+// The causes as the narrative tells them, with the steps and values of the
+// run; where a pass swaps an element with itself, it reads and writes that
+// element twice.
+TEST(ExecutionTest, TheNarrativeTellsTheCauseThatTheRunShows)
+{
+    const struct {
+        std::uint32_t preemption;  // the sort first, preempted after this step
+        Damage damage;
+        std::string told;
+    } cases[] = {
+        {40,
+         Damage::SortedNotAscending,
+         "the pass for [0] compares [3] = 123 (step 39) with [2] = 23 (step 40) and keeps [2] as "
+         "the smaller; multiply then doubles [3] to 15744 and [2] to 47104 (steps 48 to 210), and "
+         "the pass never compares [3] again. It places 29760 at [0] (step 289): [0] = 29760 is "
+         "printed (step 419) before [1] = 15744, which is smaller."},
+        {114,
+         Damage::DoublingLost,
+         "sort reads [3] = 123 (step 114); multiply then doubles [3] 7 times, up to 15744"},
+    };
+    for (const auto& c : cases) {
+        const Schedule schedule{Worker::Sort, {c.preemption}};
+        SCOPED_TRACE(Describe(schedule));
+        Execution execution(UnguardedBodies());
+        Outcome traced;
+        RunOptions options;
+        options.trace = true;
+        execution.Run(schedule, options, traced);
+        ASSERT_TRUE(traced.damage.Has(c.damage));
+        const std::string told = Narrate(schedule, traced, FindCauses(UnguardedBodies(), traced));
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+}
+
 TEST(SearchTest, FindsTheScheduleBehindARecordedRaceAndReplaysIt)
 {
     for (const auto& race : kRecordedRaces) {

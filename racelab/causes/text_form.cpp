@@ -36,9 +36,16 @@ bool IsBlankLine(std::string_view line)
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-bool BeginsOutput(std::string_view line)
+// Whether a line holds any of the programs' texts; the lines above the
+// first that does are a prompt or such.
+bool HoldsOutput(std::string_view line)
 {
-    return line.starts_with("Unsortiertes Array:") || line.starts_with("MultiplyThread gestartet:");
+    for (std::string_view prefix : kPrefixes) {
+        prefix.remove_suffix(1);  // a copy drops the blank at a line's end
+        if (line.find(prefix) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -136,10 +143,10 @@ Reading ReadOutput(std::string_view bytes)
         reading.asRead.resize(reading.asRead.size() - 2);
 
     const auto first = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& line) { return BeginsOutput(line); });
+                                    [](const std::string& line) { return HoldsOutput(line); });
     if (first == lines.end()) {
-        reading.reason = "no line begins as an output of mutu and galmee does, with "
-                         "\"Unsortiertes Array: \" or \"MultiplyThread gestartet: \"";
+        reading.reason = "no line holds any of the texts that mutu and galmee print, such as "
+                         "\"Unsortiertes Array: \"";
         return reading;
     }
     if (const auto above = static_cast<std::size_t>(first - lines.begin()); above > 0)

@@ -38,8 +38,8 @@ struct Reading {
 };
 
 // Reads the bytes with the text-mode rules (every CR dropped, byte 26 ends
-// the text), drops lines above the first line that the programs begin with
-// and blank lines after the output, gives the last line its line end, and
+// the text), drops the lines above the first that holds a text of the
+// programs and the blank lines after the output, gives the last line its line end, and
 // gives back the blanks a terminal copy drops at line ends, in every way
 // that yields the workers' form.
 Reading ReadOutput(std::string_view bytes);

@@ -122,7 +122,7 @@ int Execute(const ExplainCommand& command)
 
     const Reading reading = ReadOutput(input.bytes);
     if (reading.candidates.empty()) {
-        if (reading.reason.starts_with("no line begins"))
+        if (reading.reason.starts_with("no line holds"))
             return Refuse(input.name + " holds no output of mutu or galmee: " + reading.reason);
         SayLine("No schedule of " + workers + " prints this text: " + reading.reason + ".");
         runtime::cout.Flush();

@@ -95,7 +95,7 @@ std::string Sentence(const CLI::ParseError& error, const Command& command)
     }
     if (kind == "ExcludesError")
         return "--pipe and --file are two ways to capture the output; give one";
-    if (kind == "ExtrasError") {
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         const std::size_t colon = message.find(": ");
         std::string extra = colon == std::string::npos ? message : message.substr(colon + 2);
         if (!extra.empty() && extra.front() == '[' && extra.back() == ']')

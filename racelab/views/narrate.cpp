@@ -401,14 +401,26 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
             value(s[2]) + " (" + Steps(s[1], s[2]) + "), before the sort prints it: " +
             Printed(traced, s[3], s[4]);
     }
-    case Mechanism::ChangedAfterCompared:
+    case Mechanism::ChangedAfterCompared: {
+        // What each of the two elements held after the doublings.
+        std::vector<std::string> became;
+        for (const std::size_t read : {s[0], s[1]}) {
+            for (std::size_t i = s[3] + 1; i-- > s[2];) {
+                if (e[i].worker == Worker::Multiply && e[i].kind == Event::Write &&
+                    e[i].index == e[read].index) {
+                    became.push_back(Cell(e[read].index) + " to " + value(i));
+                    break;
+                }
+            }
+        }
         return "the pass for " + Cell(cause.position) + " compares " + Cell(e[s[0]].index) +
             " = " + value(s[0]) + " (" + StepName(s[0]) + ") with " + Cell(e[s[1]].index) +
             " = " + value(s[1]) + " (" + StepName(s[1]) + ") and keeps " + Cell(e[s[1]].index) +
-            " as the smaller; multiply then doubles them (" + Steps(s[2], s[3]) +
-            "), and the pass never compares " + Cell(e[s[0]].index) +
+            " as the smaller; multiply then doubles " + Joined(became, " and ") + " (" +
+            Steps(s[2], s[3]) + "), and the pass never compares " + Cell(e[s[0]].index) +
             " again. It places " + value(s[4]) + " at " + Cell(cause.position) + " (" +
             StepName(s[4]) + "): " + Printed(traced, s[5], s[6]);
+    }
     case Mechanism::DoubledDuringPass: {
         const std::size_t reads = s.size() - 5;
         std::vector<std::string> read;

@@ -24,6 +24,9 @@ struct Launch {
     std::filesystem::path workingDirectory = ".";
     std::vector<std::string> extraEnvironment{};  // "NAME=value"
     StandardOutput output = StandardOutput::File;
+    // A file to read as standard input; when empty, the test's own on POSIX
+    // systems and the null device on Windows.
+    std::filesystem::path standardInput{};
 };
 
 struct ProgramResult {

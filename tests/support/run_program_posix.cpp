@@ -75,6 +75,9 @@ ProgramResult RunProgram(const Launch& launch)
         break;
     }
     const std::string workDir = launch.workingDirectory.string();
+    const int inFd = launch.standardInput.empty()
+        ? -1
+        : OpenOrThrow(launch.standardInput, O_RDONLY);
 
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -83,7 +86,8 @@ ProgramResult RunProgram(const Launch& launch)
         // An ignored signal stays ignored across execve().
         if (launch.output == StandardOutput::ClosedPipe)
             ::signal(SIGPIPE, SIG_IGN);
-        if (::chdir(workDir.c_str()) != 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+        if (::chdir(workDir.c_str()) != 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
+            (inFd >= 0 && ::dup2(inFd, 0) < 0))
             ::_exit(125);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(126);
@@ -91,6 +95,8 @@ ProgramResult RunProgram(const Launch& launch)
 
     ::close(outFd);
     ::close(errFd);
+    if (inFd >= 0)
+        ::close(inFd);
     ProgramResult result;
     if (launch.output == StandardOutput::Pipe) {
         char chunk[4096];

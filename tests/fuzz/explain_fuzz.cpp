@@ -1,0 +1,45 @@
+// Feeds any bytes to what racelab explain does with a learner's text:
+// reading it as an output (text mode, terminal copies), judging its form
+// and its verdict, what the lock says of it, and the search for a schedule
+// that prints it, with small limits so that each input takes little time.
+// Nothing may crash or hang; a schedule found must print the text.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "causes/locked_outputs.h"
+#include "causes/text_form.h"
+#include "causes/verdict.h"
+#include "execution/bodies.h"
+#include "search/text_search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace racelab;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Reading reading = ReadOutput(bytes);
+    TextSearchLimits limits;
+    limits.maxStates = 20000;
+    limits.boundedPreemptions = 1;
+    limits.boundedRuns = 2000;
+    std::size_t searched = 0;
+    for (const std::string& candidate : reading.candidates) {
+        if (Unprintable(candidate))
+            std::abort();  // a candidate is always of the workers' form
+        (void)VerdictText(JudgeText(candidate));
+        (void)WhyTheLockForbids(candidate);
+        if (searched++ == 2)
+            continue;
+        const TextSearchResult found = FindSchedule(UnguardedBodies(), candidate, limits);
+        if (found.schedule) {
+            Execution execution(UnguardedBodies());
+            Outcome outcome;
+            execution.Run(*found.schedule, {}, outcome);
+            if (outcome.output != candidate)
+                std::abort();
+        }
+    }
+    (void)JudgeText(reading.asRead);
+    return 0;
+}
