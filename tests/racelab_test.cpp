@@ -2,6 +2,7 @@
 // print, what the lock rules out, and finding the schedule behind an output.
 
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <string>
 
@@ -251,7 +252,9 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
     } cases[] = {
         {SortFirstOutput(), true, {}},
         {MultiplyFirstOutput(), true, {}},
-        {kRecordedRaces[0].text, false, {Damage::LineOrder, Damage::MixedLines}},
+        {kRecordedRaces[0].text,
+         false,
+         {Damage::LineOrder, Damage::MixedLines, Damage::UnsortedDoubled}},
         {kRecordedRaces[1].text, false, {Damage::LineOrder, Damage::SortedNotAscending}},
         {"Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
          "MultiplyThread gestartet: \r\n"
@@ -259,13 +262,6 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
          " 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n",
          false,
          {Damage::MixedLines}},
-        {"Unsortiertes Array:  690 765 23 123 465 67 16 1202 233 654\r\n"
-         "MultiplyThread gestartet: \r\n"
-         "Sortiertes Array:  16 23 67 123 233 465 654 690 765 1202\r\n"
-         "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 "
-         "9846784\r\n",
-         false,
-         {Damage::UnsortedDoubled}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -280,6 +276,35 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
         EXPECT_EQ(VerdictText(verdict) == "as with the lock", c.locked);
     }
     EXPECT_FALSE(JudgeText("Sortiertes Array:  1 2 3\r\n").wellFormed);
+}
+
+// A kind that the text shows for certain is shown by every run that prints
+// it, so by the run it came from; and a kind of the sort's lines that a
+// run shows is at least possible for its text.
+TEST(VerdictTest, WhatIsCertainTheRunShows)
+{
+    std::mt19937 random(12);
+    Execution execution(UnguardedBodies());
+    Outcome outcome;
+    for (int run = 0; run < 40; ++run) {
+        const Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply,
+                                {static_cast<std::uint32_t>(random() % 440)}};
+        SCOPED_TRACE(Describe(schedule));
+        execution.Run(schedule, {}, outcome);
+        const Verdict verdict = JudgeText(outcome.output);
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto damage = static_cast<Damage>(kind);
+            if (verdict.certain.Has(damage)) {
+                EXPECT_TRUE(outcome.damage.Has(damage)) << DamageText(damage);
+            }
+        }
+        for (const Damage damage : {Damage::UnsortedDoubled, Damage::SortedNotAscending}) {
+            if (outcome.damage.Has(damage)) {
+                EXPECT_TRUE(verdict.certain.Has(damage) || verdict.possible.Has(damage))
+                    << DamageText(damage);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "causes/causes.h"
 #include "causes/locked_outputs.h"
 #include "causes/text_form.h"
+#include "execution/bodies.h"
+#include "search/text_search.h"
 #include "shared_array.h"
 
 namespace racelab {
@@ -102,15 +104,14 @@ std::optional<WholeLine> CertainLine(std::string_view text, std::string_view pre
     return std::nullopt;
 }
 
-std::string ValueList(const Values& values)
+// "the sort printed 690 for [0]": the first value that is not the start's.
+std::string FirstDoubled(const Values& values)
 {
-    std::string text;
-    for (const std::uint32_t value : values) {
-        if (!text.empty())
-            text += ' ';
-        text += std::to_string(value);
-    }
-    return text;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (values[k] != kInitialValues[k])
+            return "the sort printed " + std::to_string(values[k]) + " for [" + std::to_string(k) +
+                "]";
+    return {};
 }
 
 const Values& MultiplyFirstValues()
@@ -150,7 +151,7 @@ void Verdict::Add(bool isCertain, Damage damage, std::string reason)
     why[static_cast<std::size_t>(damage)] = std::move(reason);
 }
 
-Verdict JudgeText(const std::string& output)
+Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
 {
     Verdict verdict;
     verdict.locked = LockedOutputs().count(output) > 0;
@@ -166,14 +167,12 @@ Verdict JudgeText(const std::string& output)
     const std::size_t multiplied = output.find(kMultiplied);
     const std::size_t sorted = FindSorted(output);
     if (unsorted < multiplied && multiplied < sorted)
-        verdict.Add(true, Damage::LineOrder,
-                    "\"Array (Multiply): \" begins between the sort's two lines");
+        verdict.Add(true, Damage::LineOrder, "multiply's last line begins inside the sort's block");
 
     const auto lines = Lines(output);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (ArrayPrefixes(lines[i]) > 1)
-            verdict.Add(true, Damage::MixedLines,
-                        "line " + std::to_string(i + 1) + " holds two array lines' text");
+            verdict.Add(true, Damage::MixedLines, "line " + std::to_string(i + 1) + " holds two array lines");
     // Between one worker's array line beginning and the other's, only the
     // first prints values (the sort prints none before its first line, the
     // multiply worker none before its only one, and the sort none between
@@ -194,23 +193,54 @@ Verdict JudgeText(const std::string& output)
                 : 0;
         if (values < kArraySize)
             verdict.Add(true, Damage::MixedLines,
-                        "a line begins after only " + std::to_string(values) +
-                            " values of the other worker's line");
+                        "a line begins after " + std::to_string(values) + " of the other's values");
     }
 
-    if (const auto line = CertainLine(output, kUnsorted);
-        line && line->values != kInitialValues && line->values != MultiplyFirstValues())
-        verdict.Add(true, Damage::UnsortedDoubled,
-                    "it shows " + ValueList(line->values) +
-                        ", neither the start's values nor all doublings done");
-    if (const auto line = CertainLine(output, kSorted))
-        if (const auto descent = Descent(line->values))
-            verdict.Add(true, Damage::SortedNotAscending, *descent);
+    // The sort's own lines: in every way the text can be printed, taken
+    // from the search; where it cannot visit them all, from the text where
+    // no other line's values can stand among them.
+    if (const auto texts = WorkersTexts(UnguardedBodies(), output, limits)) {
+        std::size_t unsortedDoubled = 0;
+        std::size_t notAscending = 0;
+        std::string unsortedWhy;
+        std::string descentWhy;
+        for (const auto& [sort, multiply] : *texts) {
+            const auto unsortedLine = FindWholeLine(sort, kUnsorted);
+            const auto sortedLine = FindWholeLine(sort, kSorted);
+            if (!unsortedLine || !sortedLine)
+                continue;
+            // Read after all doublings, the line shows their final values.
+            if (unsortedLine->values != kInitialValues &&
+                unsortedLine->values != MultiplyFirstValues()) {
+                ++unsortedDoubled;
+                unsortedWhy = FirstDoubled(unsortedLine->values);
+            }
+            if (const auto descent = Descent(sortedLine->values)) {
+                ++notAscending;
+                descentWhy = "the sort printed " + *descent;
+            }
+        }
+        const auto add = [&](std::size_t count, Damage damage, const std::string& why) {
+            if (count == texts->size() && count > 0)
+                verdict.Add(true, damage, why);
+            else if (count > 0)
+                verdict.Add(false, damage, why + ", in some ways to print the text");
+        };
+        add(unsortedDoubled, Damage::UnsortedDoubled, unsortedWhy);
+        add(notAscending, Damage::SortedNotAscending, descentWhy);
+    } else {
+        if (const auto line = CertainLine(output, kUnsorted);
+            line && line->values != kInitialValues && line->values != MultiplyFirstValues())
+            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(line->values));
+        if (const auto line = CertainLine(output, kSorted))
+            if (const auto descent = Descent(line->values))
+                verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
+    }
     // A start value twice may be a lost value, or one caught between a
     // swap's writes.
     if (const auto line = FindWholeLine(output, kMultiplied))
         if (const auto twice = Twice(line->values))
-            verdict.Add(false, Damage::ValueLost, "its last line shows " + *twice);
+            verdict.Add(false, Damage::ValueLost, "the last line holds " + *twice);
     return verdict;
 }
 

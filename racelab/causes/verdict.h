@@ -11,6 +11,7 @@
 #include <string>
 
 #include "execution/execution.h"
+#include "search/text_search.h"
 
 namespace racelab {
 
@@ -27,7 +28,9 @@ struct Verdict {
     void Add(bool isCertain, Damage damage, std::string reason);
 };
 
-Verdict JudgeText(const std::string& output);
+// The sort's own lines are judged in every way that a schedule of galmee's
+// workers prints the text, as the search finds them within its limits.
+Verdict JudgeText(const std::string& output, const TextSearchLimits& limits = {});
 
 // "as with the lock", or the kinds with why, certain ones first.
 std::string VerdictText(const Verdict& verdict);

@@ -89,7 +89,7 @@ void AddFromSchedule(const Bodies& bodies, Entry& entry)
     for (int kind = 0; kind < kDamageKinds; ++kind) {
         const auto damage = static_cast<Damage>(kind);
         if (outcome.damage.Has(damage))
-            entry.verdict.Add(false, damage, "the schedule found for it shows it");
+            entry.verdict.Add(false, damage, "a schedule that prints it shows it");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <set>
 #include <vector>
 
 #include "search/worker_model.h"
@@ -160,16 +161,20 @@ public:
         return Ended::Exhausted;
     }
 
-    // Depth first, the worker that ran last first: any goal.
-    Ended Any(std::vector<Worker>& choices)
+    // Depth first, the worker that ran last first, over every state once,
+    // until `atGoal` says to stop at a goal.
+    template <class AtGoal>
+    Ended DepthFirst(const AtGoal& atGoal)
     {
         Start(false);
+        bool found = false;
         std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
         while (!stack.empty()) {
             auto& [index, tried] = stack.back();
-            if (IsGoal(records_[index])) {
-                choices = Path(index);
-                return Ended::Found;
+            if (tried == 0 && IsGoal(records_[index])) {
+                found = true;
+                if (atGoal(index))
+                    return Ended::Found;
             }
             const Record from = records_[index];
             const auto order = Order(from);
@@ -189,7 +194,26 @@ public:
                 stack.emplace_back(at, 0);
             memory_ = std::max(memory_, Memory() + stack.capacity() * sizeof(stack.front()));
         }
-        return Ended::Exhausted;
+        return found ? Ended::Found : Ended::Exhausted;
+    }
+
+    // Any goal.
+    Ended Any(std::vector<Worker>& choices)
+    {
+        return DepthFirst([&](std::uint32_t goal) {
+            choices = Path(goal);
+            return true;
+        });
+    }
+
+    // What each worker inserted, at every goal.
+    Ended AllGoals(std::set<std::array<std::string, 2>>& texts)
+    {
+        return DepthFirst([&](std::uint32_t goal) {
+            const Key& key = records_[goal].key;
+            texts.insert({models_[0]->Inserted(key.node[0]), models_[1]->Inserted(key.node[1])});
+            return false;
+        });
     }
 
     std::uint64_t States() const { return states_; }
@@ -415,6 +439,17 @@ std::optional<Schedule> Checked(const Bodies& bodies, const std::vector<Worker>&
 }
 
 }  // namespace
+
+std::optional<std::set<std::array<std::string, 2>>> WorkersTexts(const Bodies& bodies,
+                                                                  const std::string& text,
+                                                                  const TextSearchLimits& limits)
+{
+    TextSearch search(bodies, text, limits);
+    std::set<std::array<std::string, 2>> texts;
+    if (search.AllGoals(texts) == TextSearch::Ended::Limit)
+        return std::nullopt;
+    return texts;
+}
 
 TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
                               const TextSearchLimits& limits)

@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "execution/execution.h"
@@ -46,5 +48,12 @@ struct TextSearchResult {
 
 TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
                               const TextSearchLimits& limits = {});
+
+// What each worker inserted (the sort's text, then multiply's), in CR LF,
+// in every schedule that prints the text: which of its pieces each worker
+// printed, in all the ways there are. Empty when no schedule prints it;
+// nothing when the search could not visit every state within its limits.
+std::optional<std::set<std::array<std::string, 2>>> WorkersTexts(
+    const Bodies& bodies, const std::string& text, const TextSearchLimits& limits = {});
 
 }  // namespace racelab

@@ -44,6 +44,19 @@ WorkerModel::Node WorkerModel::Child(Node node, std::uint32_t value)
     return child;
 }
 
+std::string WorkerModel::Inserted(Node node) const
+{
+    std::vector<Node> path{node};
+    while (path.back() != kRoot)
+        path.push_back(nodes_[path.back()].parent);
+    std::string text;
+    for (auto at = path.rbegin(); at != path.rend(); ++at)
+        for (const ModelStep& step : Steps(*at))
+            if (step.kind == ModelStep::Insert)
+                text += Text(step);
+    return text;
+}
+
 std::size_t WorkerModel::MemoryBytes() const
 {
     // A node of the map takes its entry and about two pointers more.

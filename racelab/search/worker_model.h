@@ -54,6 +54,8 @@ public:
     {
         return std::string_view(text_).substr(step.textBegin, step.textLength);
     }
+    // The text the worker inserted, from its start to the node's end.
+    std::string Inserted(Node node) const;
     std::size_t NodeCount() const { return nodes_.size(); }
     std::size_t MemoryBytes() const;
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& candidate : reading.candidates) {
         if (Unprintable(candidate))
             std::abort();  // a candidate is always of the workers' form
-        (void)VerdictText(JudgeText(candidate));
+        (void)VerdictText(JudgeText(candidate, limits));
         (void)WhyTheLockForbids(candidate);
         if (searched++ == 2)
             continue;
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    (void)JudgeText(reading.asRead);
+    (void)JudgeText(reading.asRead, limits);
     return 0;
 }
