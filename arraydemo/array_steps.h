@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "console.h"
+#include "guards.h"
 
 template <class Array>
 std::uint32_t ReadElement(const Array& array, int i)
@@ -45,12 +46,15 @@ void PrintArray(Out& out, const char* szPrefix, const Array& array)
 
 // Selection sort, ascending: for each position, the first smallest element
 // from there on is swapped into it, also when it is already there. Every
-// comparison reads both elements afresh, element iNext first.
-template <class Array>
+// comparison reads both elements afresh, element iNext first. Each pass and
+// each swap stands under a guard of its own, Guards::Pass and Guards::Swap
+// (guards.h), which the programs leave empty.
+template <class Guards = GalmeeGuards, class Array>
 void SortArray(Array& array)
 {
     const int size = static_cast<int>(array.size());
     for (int iIndex = 0; iIndex < size; ++iIndex) {
+        [[maybe_unused]] const typename Guards::Pass passLock;
         int iMin = iIndex;
         for (int iNext = iIndex; iNext < size; ++iNext) {
             const std::uint32_t next = ReadElement(array, iNext);
@@ -58,6 +62,7 @@ void SortArray(Array& array)
             if (next < min)
                 iMin = iNext;
         }
+        [[maybe_unused]] const typename Guards::Swap swapLock;
         const std::uint32_t atIndex = ReadElement(array, iIndex);
         const std::uint32_t atMin = ReadElement(array, iMin);
         WriteElement(array, iIndex, atMin);
@@ -68,12 +73,14 @@ void SortArray(Array& array)
 inline constexpr int kDoublings = 100;
 
 // kDoublings times, doubles the element at index random() % size, modulo
-// 2^32: a load, then a store of twice the loaded value.
-template <class Array, class Random>
+// 2^32: a load, then a store of twice the loaded value, under a guard of
+// their own, Guards::Doubling (guards.h), which the programs leave empty.
+template <class Guards = GalmeeGuards, class Array, class Random>
 void DoubleRandomElements(Array& array, Random& random)
 {
     for (int i = 0; i < kDoublings; ++i) {
         const int iIndex = random() % static_cast<int>(array.size());
+        [[maybe_unused]] const typename Guards::Doubling doublingLock;
         const std::uint32_t value = ReadElement(array, iIndex);
         WriteElement(array, iIndex, value * 2u);
     }

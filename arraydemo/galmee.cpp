@@ -8,8 +8,8 @@
 
 int main()
 {
-    SorFilox<GalmeeGuard> sort;
-    MultiplyThread<GalmeeGuard> multiply;
+    SorFilox<GalmeeGuards> sort;
+    MultiplyThread<GalmeeGuards> multiply;
 
     sort.Start();
     multiply.Start();

@@ -11,8 +11,8 @@ MutualSection _SortedArrayCriticalSection;
 
 int main()
 {
-    SorFilox<MutuGuard> sort;
-    MultiplyThread<MutuGuard> multiply;
+    SorFilox<MutuGuards> sort;
+    MultiplyThread<MutuGuards> multiply;
 
     sort.Start();
     multiply.Start();

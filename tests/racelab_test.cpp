@@ -76,59 +76,6 @@ TEST(ExploreTest, TheLockAllowsExactlyItsOutputsAndNoDamage)
     EXPECT_TRUE(CheckLock(explored).holds);
 }
 
-// Workers with the lock in the wrong place, written from the same steps.
-template <class Guard, class Array, class Out>
-void SortLockingAfterItsFirstLine(Array& array, Out& out)
-{
-    PrintArray(out, "Unsortiertes Array: ", array);
-    [[maybe_unused]] const Guard lock;
-    SortArray(array);
-    PrintArray(out, "Sortiertes Array: ", array);
-}
-
-template <class Guard, class Array, class Out, class Random>
-void MultiplyAnnouncingUnderTheLock(Array& array, Out& out, Random& random)
-{
-    [[maybe_unused]] const Guard lock;
-    out << "MultiplyThread gestartet: " << runtime::endl;
-    DoubleRandomElements(array, random);
-    PrintArray(out, "Array (Multiply): ", array);
-}
-
-TEST(ExploreTest, ALockInTheWrongPlaceFailsTheLockCheck)
-{
-    const Bodies guarded = GuardedBodies();
-    const struct {
-        const char* name;
-        Bodies bodies;
-        int maxPreemptions;
-        bool outputsOutside;  // or else allowed outputs missing
-    } cases[] = {
-        {"the sort takes the lock after its first line",
-         {[](TracedArray& a, TracedStream& o) { SortLockingAfterItsFirstLine<TracedLock<0>>(a, o); },
-          guarded.multiply},
-         1,  // the doublings fall into the unlocked first line
-         true},
-        {"the multiply worker announces itself under the lock",
-         {guarded.sort,
-          [](TracedArray& a, TracedStream& o, runtime::RandomSequence& r) {
-              MultiplyAnnouncingUnderTheLock<TracedLock<0>>(a, o, r);
-          }},
-         3,  // the whole space, as with the right lock
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Explored explored = ExploreUpTo(c.bodies, c.maxPreemptions);
-        const LockCheck check = CheckLock(explored);
-        EXPECT_FALSE(check.holds);
-        if (c.outputsOutside)
-            EXPECT_GT(check.outside, 0u);
-        else
-            EXPECT_LT(check.reached, LockedOutputs().size());
-    }
-}
-
 TEST(ExploreTest, OnePreemptionWithoutTheLockShowsEveryKindOfDamage)
 {
     ExploreOptions options;

@@ -1,0 +1,86 @@
+#include "execution/placements.h"
+
+#include <type_traits>
+
+#include "workers.h"
+
+namespace racelab {
+
+namespace {
+
+// The traced twin of a program's guard: no lock stays no lock, and the
+// program's one lock becomes traced lock 0.
+template <class ProgramGuard>
+using Twin = std::conditional_t<std::is_same_v<ProgramGuard, NoLock>, NoLock, TracedLock<0>>;
+
+// A program's guards with each place filled by the traced twin of its guard.
+template <class Program>
+struct TracedTwin {
+    using Sort = Twin<typename Program::Sort>;
+    using SortAfterFirstLine = Twin<typename Program::SortAfterFirstLine>;
+    using MultiplyWhole = Twin<typename Program::MultiplyWhole>;
+    using Multiply = Twin<typename Program::Multiply>;
+    using Pass = Twin<typename Program::Pass>;
+    using Swap = Twin<typename Program::Swap>;
+    using Doubling = Twin<typename Program::Doubling>;
+};
+
+template <class Guards>
+Bodies BodiesOf()
+{
+    return {[](TracedArray& array, TracedStream& out) { SortWork<Guards>(array, out); },
+            [](TracedArray& array, TracedStream& out, runtime::RandomSequence& random) {
+                MultiplyWork<Guards>(array, out, random);
+            }};
+}
+
+}  // namespace
+
+const std::vector<Placement>& Placements()
+{
+    using namespace placement;
+    static const std::vector<Placement> placements{
+        {"none", "no lock (galmee)", BodiesOf<TracedTwin<GalmeeGuards>>(),
+         "Nothing keeps the workers apart: every kind of damage can happen."},
+        {"whole", "one lock over each worker's whole work (mutu)",
+         BodiesOf<TracedTwin<MutuGuards>>(),
+         "One worker's block on the array is done before the other's begins: no damage, and only "
+         "the outputs that the lock allows."},
+        {"late", "the sort takes the lock after its first line", BodiesOf<TooLate<TracedLock>>(),
+         "The sort reads the array for its first line without the lock, so that line can show "
+         "doublings under way, and the multiply block can come between the sort's two lines."},
+        {"announce", "the multiply worker announces itself under the lock",
+         BodiesOf<AnnouncedUnderLock<TracedLock>>(),
+         "Safe, but the lock now orders the announcement too: fewer outputs than mutu's, and "
+         "some that mutu prints never come."},
+        {"two-locks", "each worker a lock of its own", BodiesOf<TwoLocks<TracedLock>>(),
+         "A lock keeps out only those who take the same lock: two locks exclude nothing."},
+        {"doubling", "each doubling locked", BodiesOf<EachDoubling<TracedLock>>(),
+         "Each doubling is whole, but the sort's swap still reads and writes apart."},
+        {"swap", "each swap locked", BodiesOf<EachSwap<TracedLock>>(),
+         "Each swap is whole, but a doubling still reads and writes apart."},
+        {"doubling+swap", "each doubling and each swap locked",
+         BodiesOf<EachDoublingAndSwap<TracedLock>>(),
+         "No update is lost now, but the sort still compares values that change under it."},
+        {"pass+doubling", "each pass of the sort and each doubling locked",
+         BodiesOf<EachPassAndDoubling<TracedLock>>(),
+         "Each pass sees a still array, but a value it placed can still be doubled past the next "
+         "one."},
+    };
+    return placements;
+}
+
+const Placement* FindPlacement(std::string_view name)
+{
+    for (const Placement& placement : Placements())
+        if (placement.name == name)
+            return &placement;
+    return nullptr;
+}
+
+std::string_view PlacementNames()
+{
+    return "none, whole, late, announce, two-locks, doubling, swap, doubling+swap, pass+doubling";
+}
+
+}  // namespace racelab
