@@ -222,6 +222,56 @@ TEST(RacelabProgramTest, ExplainTellsTheStepsOfTheScheduleItFound)
     EXPECT_TRUE(Contains(found.standardOutput, "mutu can never print it")) << found.standardOutput;
 }
 
+// Each galmee challenge, played from a recorded key file, is won with the
+// fewest preemptions that explore finds for it.
+TEST(RacelabProgramTest, PlayWinsEveryChallengeWithTheFewestPreemptions)
+{
+    for (const char* challenge : {"value-lost", "doubling-lost", "sorted-not-ascending",
+                                  "unsorted-doubled", "mixed-lines", "line-order"}) {
+        SCOPED_TRACE(challenge);
+        const std::string keys = std::string(PLAY_KEYS_DIR) + "/" + challenge + ".keys";
+        const ProgramResult result =
+            Racelab({"play", "--key-file", NativePath(keys), "--size", "200x50"});
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_TRUE(Contains(result.standardOutput,
+                             "Done, with 1 preemption (the fewest that can is 1): your run shows"))
+            << result.standardOutput;
+        EXPECT_TRUE(Contains(result.standardOutput, "Why: ")) << result.standardOutput;
+    }
+}
+
+TEST(RacelabProgramTest, PlayShowsTheWaitAtTheLockAndWantsATerminal)
+{
+    const ProgramResult mutu = Racelab({"play", "mutu", "--keys", "sssmmm"});
+    EXPECT_EQ(mutu.exitStatus, 0);
+    EXPECT_TRUE(Contains(mutu.standardOutput, "multiply waits for the lock, held by the sort"))
+        << mutu.standardOutput;
+
+    const TempDir dir;
+    const std::string saved = NativePath(dir.Path() / "mine.txt");
+    const ProgramResult save =
+        Racelab({"play", "--keys", "mmm12w", "--save", saved, "--size", "200x50"});
+    EXPECT_TRUE(Contains(save.standardOutput, "racelab explain --schedule")) << save.standardOutput;
+    EXPECT_TRUE(Contains(testing_support::ReadWholeFile(dir.Path() / "mine.txt"),
+                         "first multiply\npreemptions 3\n"));
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } refused[] = {
+        {{"play"}, "play draws its screen at a terminal"},
+        {{"play", "--lock", "everywhere", "--keys", "s"}, "everywhere is not a placement"},
+        {{"play", "--size", "80", "--keys", "s"}, "--size is the screen's width and height"},
+        {{"play", "--keys", "s", "--key-file", "k"}, "racelab: --keys and --key-file cannot both"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.said);
+        const ProgramResult result = Racelab(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_TRUE(Contains(result.standardError, c.said)) << result.standardError;
+    }
+}
+
 TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
 {
     const struct {
@@ -242,7 +292,7 @@ TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
         {{"run", "Galmee", "5"}, 2, "(in small letters)"},
         {{"run", "galmee", "0"}, 2, "racelab: N is a number from 1 to 1,000,000, and 0 is not"},
         {{"run", "galmee", "5", "--program"}, 2, "racelab: --program needs a value"},
-        {{"run", "galmee", "--pipe", "--file"}, 2, "--pipe and --file are two ways"},
+        {{"run", "galmee", "--pipe", "--file"}, 2, "racelab: --pipe and --file cannot both be given"},
         {{"run", "galmee", "5", "6"}, 2, "racelab: run does not take 6"},
         {{"explore", "--preemptions"}, 2, "racelab: --preemptions needs a value"},
         {{"explore", "--preemptions", "4"}, 2, "racelab: K is a number from 0 to 3, and 4 is not"},

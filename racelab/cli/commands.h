@@ -34,8 +34,19 @@ struct ExplainCommand {
     std::string file;  // empty or "-": standard input
 };
 
+struct PlayCommand {
+    std::string program = "galmee";
+    std::string lock;       // a placement's name; empty: the program's own
+    std::string keys;       // the scripted mode: these keys, then the screen
+    std::string keyFile;    // or the keys in this file
+    std::size_t width = 80;
+    std::size_t height = 24;
+    std::string save = "racelab-schedule.txt";
+};
+
 int Execute(const ExploreCommand& command);
 int Execute(const RunCommand& command);
 int Execute(const ExplainCommand& command);
+int Execute(const PlayCommand& command);
 
 }  // namespace racelab

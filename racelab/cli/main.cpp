@@ -27,12 +27,15 @@ constexpr const char* kOverview =
     "       racelab run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH]\n"
     "                                   [--show I] [--explain I]\n"
     "       racelab explain [galmee|mutu] [FILE]\n"
+    "       racelab play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE]\n"
+    "                                  [--size WxH] [--save FILE]\n"
     "       racelab help [COMMAND]\n"
     "\n"
     "  explore   every schedule of the workers with at most K preemptions: what they\n"
     "            print and what goes wrong, the simplest schedule of each kind told\n"
     "  run       runs the real program N times and judges what it printed\n"
     "  explain   finds and tells the schedule behind one output\n"
+    "  play      you are the scheduler: step the workers' own code, win the challenges\n"
     "\n"
     "racelab help COMMAND tells more of each.\n";
 
@@ -93,8 +96,13 @@ std::string Sentence(const CLI::ParseError& error, const Command& command)
         const std::size_t colon = message.find(": ");
         return colon == std::string::npos ? message : message.substr(colon + 2);
     }
-    if (kind == "ExcludesError")
-        return "--pipe and --file are two ways to capture the output; give one";
+    if (kind == "ExcludesError") {
+        // "--pipe excludes --file"
+        const std::size_t excludes = message.find(" excludes ");
+        if (excludes != std::string::npos)
+            return message.substr(0, excludes) + " and " + message.substr(excludes + 10) +
+                " cannot both be given; give one";
+    }
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         const std::size_t colon = message.find(": ");
         std::string extra = colon == std::string::npos ? message : message.substr(colon + 2);
@@ -116,7 +124,7 @@ int UsageError(const std::string& sentence, const Command* command)
         err << "usage: racelab " << command->usage << runtime::endl
             << "racelab help " << command->name << " tells more." << runtime::endl;
     else
-        err << "usage: racelab explore|run|explain|help ...; racelab --help tells more."
+        err << "usage: racelab explore|run|explain|play|help ...; racelab --help tells more."
             << runtime::endl;
     return 2;
 }
@@ -134,11 +142,14 @@ int main(int argc, char* argv[])
     racelab::ExploreCommand explore;
     racelab::RunCommand run;
     racelab::ExplainCommand explain;
+    racelab::PlayCommand play;
+    std::string size;
     std::string explainFirst;
     std::string explainSecond;
     bool pipe = false;
     bool file = false;
 
+    std::function<const Command*(const std::string&)> find;
     const std::vector<Command> commands{
         {"explore", "explore [galmee|mutu] [--preemptions K]",
          [&](CLI::App& app) {
@@ -215,9 +226,46 @@ int main(int argc, char* argv[])
              }
              return racelab::Execute(explain);
          }},
+        {"play", "play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
+                 "[--save FILE]",
+         [&](CLI::App& app) {
+             app.description(
+                 "You are the scheduler: the two workers' own code, each with the line of its "
+                 "next step marked, the array with the values each worker holds, the output so "
+                 "far; keys step either worker, undo and restart, and challenges ask for each "
+                 "kind of damage. With --keys, or --key-file, it plays those keys and prints the "
+                 "last screen, without a terminal.");
+             app.add_option("program", play.program, "galmee (the default) or mutu")
+                 ->check(Program());
+             app.add_option("--lock", play.lock,
+                            "a placement of the lock (racelab help locks): none, whole, late, ...");
+             auto* keys = app.add_option("--keys", play.keys, "the keys to play, then print the screen");
+             auto* keyFile = app.add_option("--key-file", play.keyFile, "the keys, from a file");
+             keys->excludes(keyFile);
+             app.add_option("--size", size, "the printed screen's width and height, WxH (80x24)");
+             app.add_option("--save", play.save,
+                            "where w saves the schedule (racelab-schedule.txt)");
+         },
+         [&]() -> int {
+             if (!size.empty()) {
+                 const std::size_t x = size.find('x');
+                 const auto number = [](const std::string& text, std::size_t& into) {
+                     if (text.empty() || text.size() > 4 ||
+                         text.find_first_not_of("0123456789") != std::string::npos)
+                         return false;
+                     into = std::stoul(text);
+                     return into >= 20 && into <= 1000;
+                 };
+                 if (x == std::string::npos || !number(size.substr(0, x), play.width) ||
+                     !number(size.substr(x + 1), play.height))
+                     return UsageError("--size is the screen's width and height, such as 80x24, "
+                                       "each from 20 to 1000, and " + size + " is not",
+                                       find(std::string("play")));
+             }
+             return racelab::Execute(play);
+         }},
     };
-
-    const auto find = [&](const std::string& name) -> const Command* {
+    find = [&](const std::string& name) -> const Command* {
         for (const Command& command : commands)
             if (name == command.name)
                 return &command;
@@ -240,15 +288,15 @@ int main(int argc, char* argv[])
         }
         const Command* command = find(args[1]);
         if (command == nullptr || args.size() > 2)
-            return UsageError(args[1] + " is not a command; the commands are explore, run and "
-                                        "explain",
+            return UsageError(args[1] + " is not a command; the commands are explore, run, "
+                                        "explain and play",
                               nullptr);
         PrintHelp(parser(*command)->help());
         return 0;
     }
     const Command* command = find(args[0]);
     if (command == nullptr)
-        return UsageError(args[0] + " is not a command; the commands are explore, run and explain",
+        return UsageError(args[0] + " is not a command; the commands are explore, run, explain and play",
                           nullptr);
 
     const auto app = parser(*command);

@@ -40,30 +40,32 @@ const std::vector<Placement>& Placements()
 {
     using namespace placement;
     static const std::vector<Placement> placements{
-        {"none", "no lock (galmee)", BodiesOf<TracedTwin<GalmeeGuards>>(),
+        {"none", "no lock (galmee)", BodiesOf<TracedTwin<GalmeeGuards>>(), {},
          "Nothing keeps the workers apart: every kind of damage can happen."},
         {"whole", "one lock over each worker's whole work (mutu)",
-         BodiesOf<TracedTwin<MutuGuards>>(),
+         BodiesOf<TracedTwin<MutuGuards>>(), {"Guards::Sort", "Guards::Multiply"},
          "One worker's block on the array is done before the other's begins: no damage, and only "
          "the outputs that the lock allows."},
         {"late", "the sort takes the lock after its first line", BodiesOf<TooLate<TracedLock>>(),
+         {"Guards::SortAfterFirstLine", "Guards::Multiply"},
          "The sort reads the array for its first line without the lock, so that line can show "
          "doublings under way, and the multiply block can come between the sort's two lines."},
         {"announce", "the multiply worker announces itself under the lock",
-         BodiesOf<AnnouncedUnderLock<TracedLock>>(),
+         BodiesOf<AnnouncedUnderLock<TracedLock>>(), {"Guards::Sort", "Guards::MultiplyWhole"},
          "Safe, but the lock now orders the announcement too: fewer outputs than mutu's, and "
          "some that mutu prints never come."},
         {"two-locks", "each worker a lock of its own", BodiesOf<TwoLocks<TracedLock>>(),
+         {"Guards::Sort", "Guards::Multiply"},
          "A lock keeps out only those who take the same lock: two locks exclude nothing."},
-        {"doubling", "each doubling locked", BodiesOf<EachDoubling<TracedLock>>(),
+        {"doubling", "each doubling locked", BodiesOf<EachDoubling<TracedLock>>(), {"Guards::Doubling"},
          "Each doubling is whole, but the sort's swap still reads and writes apart."},
-        {"swap", "each swap locked", BodiesOf<EachSwap<TracedLock>>(),
+        {"swap", "each swap locked", BodiesOf<EachSwap<TracedLock>>(), {"Guards::Swap"},
          "Each swap is whole, but a doubling still reads and writes apart."},
         {"doubling+swap", "each doubling and each swap locked",
-         BodiesOf<EachDoublingAndSwap<TracedLock>>(),
+         BodiesOf<EachDoublingAndSwap<TracedLock>>(), {"Guards::Doubling", "Guards::Swap"},
          "No update is lost now, but the sort still compares values that change under it."},
         {"pass+doubling", "each pass of the sort and each doubling locked",
-         BodiesOf<EachPassAndDoubling<TracedLock>>(),
+         BodiesOf<EachPassAndDoubling<TracedLock>>(), {"Guards::Pass", "Guards::Doubling"},
          "Each pass sees a still array, but a value it placed can still be doubled past the next "
          "one."},
     };

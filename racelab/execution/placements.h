@@ -66,6 +66,9 @@ struct Placement {
     std::string_view name;   // on the command line: "none", "whole", ...
     std::string_view title;  // "no lock (galmee)"
     Bodies bodies;
+    // The places it fills with a lock, as the workers' code names them:
+    // "Guards::Sort", ...
+    std::vector<std::string_view> locked;
     // What the placement teaches when no schedule damages anything, or
     // before the causes of its simplest damaging schedule are told.
     std::string_view lesson;

@@ -43,6 +43,7 @@ std::string ProgramBeside(const std::string& name);
 // standard input, for telling a learner what to paste.
 bool StandardErrorIsTerminal();
 bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
 
 // The most memory the process has held at once, in bytes, or 0 if unknown.
 std::size_t PeakMemory();

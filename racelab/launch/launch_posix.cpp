@@ -152,6 +152,11 @@ bool StandardInputIsTerminal()
     return ::isatty(0) != 0;
 }
 
+bool StandardOutputIsTerminal()
+{
+    return ::isatty(1) != 0;
+}
+
 std::size_t PeakMemory()
 {
     rusage usage{};

@@ -135,6 +135,11 @@ bool StandardInputIsTerminal()
     return _isatty(0) != 0;
 }
 
+bool StandardOutputIsTerminal()
+{
+    return _isatty(1) != 0;
+}
+
 std::size_t PeakMemory()
 {
     PROCESS_MEMORY_COUNTERS counters{};

@@ -1,0 +1,17 @@
+#pragma once
+
+// The full-screen front end of racelab play, on a terminal library where
+// the build has one (play_terminal_curses.cpp), else one that says so
+// (play_terminal_none.cpp).
+
+#include "views/play.h"
+
+namespace racelab {
+
+// Whether this build can play at a terminal.
+bool TerminalPlayAvailable();
+
+// Draws the game and feeds it the keys until it quits; gives the exit status.
+int PlayAtTerminal(Game& game);
+
+}  // namespace racelab

@@ -1,0 +1,176 @@
+#include "views/code.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "array_steps.h"
+
+extern const char* const kWorkersSource;
+extern const char* const kArrayStepsSource;
+
+namespace racelab {
+
+namespace {
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A function's lines: from its "template" line, or its signature, to the
+// first closing brace in the first column after it.
+Function Extract(std::string_view source, std::string_view name)
+{
+    Function function{std::string(name), {}};
+    const auto lines = SplitLines(source);
+    const std::string signature = "void " + std::string(name) + "(";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(signature) != 0)
+            continue;
+        std::size_t first = i > 0 && lines[i - 1].starts_with("template") ? i - 1 : i;
+        for (std::size_t k = first; k < lines.size(); ++k) {
+            function.lines.push_back(lines[k]);
+            if (lines[k] == "}")
+                break;
+        }
+        break;
+    }
+    return function;
+}
+
+const std::map<std::string, Function, std::less<>>& Functions()
+{
+    static const auto functions = [] {
+        std::map<std::string, Function, std::less<>> all;
+        for (const char* name : {"SortWork", "MultiplyWork"})
+            all[name] = Extract(kWorkersSource, name);
+        for (const char* name : {"PrintArray", "SortArray", "DoubleRandomElements"})
+            all[name] = Extract(kArrayStepsSource, name);
+        return all;
+    }();
+    return functions;
+}
+
+// The line of a function that holds the text; a source that no longer
+// holds it is a fault that the tests catch, and here ends the program.
+std::size_t LineOf(std::string_view function, std::string_view text)
+{
+    const Function& source = SourceOf(function);
+    for (std::size_t i = 0; i < source.lines.size(); ++i)
+        if (source.lines[i].find(text) != std::string::npos)
+            return i;
+    std::fprintf(stderr, "racelab: the workers' source has no line with %.*s in %.*s\n",
+                 static_cast<int>(text.size()), text.data(), static_cast<int>(function.size()),
+                 function.data());
+    std::abort();
+}
+
+constexpr std::size_t kLineSteps = 2 + 3 * kArraySize;  // prefix, " " read value each, endl
+
+// A step of PrintArray: the prefix, then " ", the read and the value for
+// each element, then endl.
+CodeLocation Printing(std::size_t step)
+{
+    CodeLocation at;
+    at.function = "PrintArray";
+    if (step == 0) {
+        at.line = LineOf("PrintArray", "out << szPrefix;");
+        at.kind = Event::Insert;
+    } else if (step + 1 == kLineSteps) {
+        at.line = LineOf("PrintArray", "out << runtime::endl;");
+        at.kind = Event::Insert;
+    } else {
+        at.line = LineOf("PrintArray", "out << \" \" << ReadElement(array, i);");
+        at.kind = (step - 1) % 3 == 1 ? Event::Read : Event::Insert;
+    }
+    return at;
+}
+
+}  // namespace
+
+const Function& SourceOf(std::string_view name)
+{
+    static const Function none;
+    const auto& functions = Functions();
+    const auto found = functions.find(name);
+    return found == functions.end() ? none : found->second;
+}
+
+std::size_t StepsOf(Worker worker)
+{
+    const std::size_t passes = kArraySize * (kArraySize + 1) + 4 * kArraySize;
+    return worker == Worker::Sort ? 2 * kLineSteps + passes
+                                  : 2 + 2 * static_cast<std::size_t>(kDoublings) + kLineSteps;
+}
+
+CodeLocation Locate(Worker worker, std::size_t step)
+{
+    CodeLocation at;
+    if (worker == Worker::Sort) {
+        const std::size_t sortSteps = StepsOf(Worker::Sort) - 2 * kLineSteps;
+        if (step < kLineSteps) {
+            at = Printing(step);
+            at.bodyLine = LineOf("SortWork", "PrintArray(out, \"Unsortiertes Array: \", array);");
+        } else if (step >= kLineSteps + sortSteps) {
+            at = Printing(step - kLineSteps - sortSteps);
+            at.bodyLine = LineOf("SortWork", "PrintArray(out, \"Sortiertes Array: \", array);");
+        } else {
+            // Pass j: 2 (10 - j) comparison reads, then two reads and two
+            // writes for the swap.
+            std::size_t left = step - kLineSteps;
+            std::size_t pass = 0;
+            while (left >= 2 * (kArraySize - pass) + 4) {
+                left -= 2 * (kArraySize - pass) + 4;
+                ++pass;
+            }
+            const std::size_t comparisons = 2 * (kArraySize - pass);
+            at.function = "SortArray";
+            at.bodyLine = LineOf("SortWork", "SortArray<Guards>(array);");
+            const char* const swap[] = {"atIndex = ReadElement(array, iIndex);",
+                                        "atMin = ReadElement(array, iMin);",
+                                        "WriteElement(array, iIndex, atMin);",
+                                        "WriteElement(array, iMin, atIndex);"};
+            if (left < comparisons) {
+                at.line = LineOf("SortArray", left % 2 == 0 ? "next = ReadElement(array, iNext);"
+                                                            : " min = ReadElement(array, iMin);");
+                at.kind = Event::Read;
+            } else {
+                at.line = LineOf("SortArray", swap[left - comparisons]);
+                at.kind = left - comparisons < 2 ? Event::Read : Event::Write;
+            }
+        }
+        at.body = "SortWork";
+        return at;
+    }
+    at.body = "MultiplyWork";
+    const std::size_t doublingSteps = 2 * static_cast<std::size_t>(kDoublings);
+    if (step < 2) {
+        at.function = "MultiplyWork";
+        at.line = at.bodyLine = LineOf("MultiplyWork", "out << \"MultiplyThread gestartet: \"");
+        at.kind = Event::Insert;
+    } else if (step < 2 + doublingSteps) {
+        at.function = "DoubleRandomElements";
+        at.bodyLine = LineOf("MultiplyWork", "DoubleRandomElements<Guards>(array, random);");
+        const bool read = (step - 2) % 2 == 0;
+        at.line = LineOf("DoubleRandomElements", read ? "value = ReadElement(array, iIndex);"
+                                                      : "WriteElement(array, iIndex, value * 2u);");
+        at.kind = read ? Event::Read : Event::Write;
+    } else {
+        const CodeLocation printing = Printing(step - 2 - doublingSteps);
+        at.function = printing.function;
+        at.line = printing.line;
+        at.kind = printing.kind;
+        at.bodyLine = LineOf("MultiplyWork", "PrintArray(out, \"Array (Multiply): \", array);");
+    }
+    return at;
+}
+
+}  // namespace racelab
