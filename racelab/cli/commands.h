@@ -44,9 +44,12 @@ struct PlayCommand {
     std::string save = "racelab-schedule.txt";
 };
 
+struct LocksCommand {};
+
 int Execute(const ExploreCommand& command);
 int Execute(const RunCommand& command);
 int Execute(const ExplainCommand& command);
 int Execute(const PlayCommand& command);
+int Execute(const LocksCommand& command);
 
 }  // namespace racelab

@@ -29,6 +29,7 @@ constexpr const char* kOverview =
     "       racelab explain [galmee|mutu] [FILE]\n"
     "       racelab play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE]\n"
     "                                  [--size WxH] [--save FILE]\n"
+    "       racelab locks\n"
     "       racelab help [COMMAND]\n"
     "\n"
     "  explore   every schedule of the workers with at most K preemptions: what they\n"
@@ -36,6 +37,7 @@ constexpr const char* kOverview =
     "  run       runs the real program N times and judges what it printed\n"
     "  explain   finds and tells the schedule behind one output\n"
     "  play      you are the scheduler: step the workers' own code, win the challenges\n"
+    "  locks     how much lock is enough: every placement of the lock, explored\n"
     "\n"
     "racelab help COMMAND tells more of each.\n";
 
@@ -124,7 +126,8 @@ int UsageError(const std::string& sentence, const Command* command)
         err << "usage: racelab " << command->usage << runtime::endl
             << "racelab help " << command->name << " tells more." << runtime::endl;
     else
-        err << "usage: racelab explore|run|explain|play|help ...; racelab --help tells more."
+        err << "usage: racelab explore|run|explain|play|locks|help ...; racelab --help tells "
+               "more."
             << runtime::endl;
     return 2;
 }
@@ -264,6 +267,18 @@ int main(int argc, char* argv[])
              }
              return racelab::Execute(play);
          }},
+        {"locks", "locks",
+         [&](CLI::App& app) {
+             app.description(
+                 "Explores each placement of the lock in the workers' own code: none (galmee), "
+                 "whole (mutu), late (the sort takes it after its first line), announce (the "
+                 "multiply worker announces itself under it), two-locks (each worker its own), "
+                 "doubling, swap, doubling+swap (each doubling and each swap locked) and "
+                 "pass+doubling; prints a row for each, the fewest preemptions that show each "
+                 "kind of damage, and what each placement teaches. explore, explain and play take "
+                 "a placement with --lock NAME.");
+         },
+         [&] { return racelab::Execute(racelab::LocksCommand{}); }},
     };
     find = [&](const std::string& name) -> const Command* {
         for (const Command& command : commands)
@@ -289,14 +304,15 @@ int main(int argc, char* argv[])
         const Command* command = find(args[1]);
         if (command == nullptr || args.size() > 2)
             return UsageError(args[1] + " is not a command; the commands are explore, run, "
-                                        "explain and play",
+                                        "explain, play and locks",
                               nullptr);
         PrintHelp(parser(*command)->help());
         return 0;
     }
     const Command* command = find(args[0]);
     if (command == nullptr)
-        return UsageError(args[0] + " is not a command; the commands are explore, run, explain and play",
+        return UsageError(args[0] + " is not a command; the commands are explore, run, explain, play and "
+                                          "locks",
                           nullptr);
 
     const auto app = parser(*command);

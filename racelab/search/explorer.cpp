@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "causes/locked_outputs.h"
-#include "search/text_hash.h"
 #include "thread.h"
 
 namespace racelab {
@@ -233,6 +232,10 @@ Explored Explore(const Bodies& bodies, const ExploreOptions& options)
 
     total.distinctOutputs = seen.size();
     for (const auto& entry : seen) {
+        total.outputsDigest.low += entry.first.low;
+        total.outputsDigest.high += entry.first.high;
+        if (options.counted != nullptr && options.counted->count(entry.first) > 0)
+            ++total.countedOutputs;
         Grow(total.newOutputs, entry.second);
         ++total.newOutputs[entry.second];
     }

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <unordered_set>
+
 #include "execution/execution.h"
+#include "search/text_hash.h"
 
 namespace racelab {
 
@@ -21,6 +24,8 @@ struct ExploreOptions {
     int maxPreemptions = 2;
     unsigned threads = 1;
     bool keepOutputs = false;  // keep each distinct text, for small spaces
+    // When set, counts the distinct outputs whose hash is in it.
+    const std::unordered_set<TextHash, TextHashHasher>* counted = nullptr;
 };
 
 struct Explored {
@@ -36,6 +41,11 @@ struct Explored {
     bool complete = false;
     std::set<std::string> outputs;  // with ExploreOptions::keepOutputs
     std::uint64_t distinctOutputs = 0;
+    // The distinct outputs in ExploreOptions::counted.
+    std::uint64_t countedOutputs = 0;
+    // The sum of the distinct outputs' hashes, lane by lane: equal sums
+    // mean, but for a chance of about 2^-64, the same outputs.
+    TextHash outputsDigest;
 
     std::uint64_t SchedulesUpTo(int k) const;
     std::uint64_t OutputsUpTo(int k) const;
