@@ -684,8 +684,17 @@ private:
     {
         y += 16;
         for (const Worker worker : {Worker::Sort, Worker::Multiply})
-            body_ += Text(LaneX(worker) + kLaneWidth / 2, y + 8, WorkerName(worker), 15,
-                          WorkerColour(worker), "middle", "bold");
+            body_ += TextElement("text",
+                                 {{"class", "lane"},
+                                  {"id", Cat("lane-", WorkerName(worker))},
+                                  {"x", LaneX(worker) + kLaneWidth / 2},
+                                  {"y", y + 8},
+                                  {"font-family", kSans},
+                                  {"font-size", 15},
+                                  {"font-weight", "bold"},
+                                  {"fill", WorkerColour(worker)},
+                                  {"text-anchor", "middle"}},
+                                 WorkerName(worker));
         body_ += Text(kGridX + kGridWidth / 2, y - 2, "the shared array", 12, kFaint, "middle");
         y += 16;
         for (int c = 0; c < kColumns; ++c)
@@ -735,14 +744,16 @@ private:
         }
         for (const Block& block : blocks_)
             DrawBlock(block);
-        for (std::size_t s = 1; s < blocks_.size(); ++s)
-            DrawSwitch(blocks_[s - 1], blocks_[s]);
         DrawLocks();
         for (const Row& row : rows)
             DrawRow(row);
         for (std::size_t c = 0; c < causes_.size(); ++c)
             DrawCause(c);
         DrawStepLabels();
+        // The switches last: their labels cross the columns, and stay
+        // readable over a cause's arrow.
+        for (std::size_t s = 1; s < blocks_.size(); ++s)
+            DrawSwitch(blocks_[s - 1], blocks_[s]);
         return y;
     }
 
@@ -751,7 +762,8 @@ private:
         const Worker worker = block.stretch.worker;
         const int x = LaneX(worker);
         background_ += Element("rect",
-                               {{"x", x},
+                               {{"class", Cat("stretch ", WorkerName(worker))},
+                                {"x", x},
                                 {"y", block.top},
                                 {"width", kLaneWidth},
                                 {"height", block.bottom - block.top},
@@ -959,21 +971,29 @@ private:
             if (rank > 0)
                 continue;  // the first cause that names a step marks it
             const auto [x, y] = MarkAt(step);
+            // Each step a cause names has one mark, found by its number.
+            const std::string id = Cat("step-", to_string(step + 1));
             if (event.kind == Event::Read)
                 group += Element("circle",
-                                 {{"cx", x},
+                                 {{"id", id},
+                                  {"cx", x},
                                   {"cy", y},
                                   {"r", 7},
                                   {"fill", "#ffffff"},
                                   {"stroke", colour},
                                   {"stroke-width", 3}});
             else if (event.kind == Event::Write)
-                group += Element(
-                    "rect",
-                    {{"x", x - 7}, {"y", y - 7}, {"width", 14}, {"height", 14}, {"fill", colour}});
+                group += Element("rect",
+                                 {{"id", id},
+                                  {"x", x - 7},
+                                  {"y", y - 7},
+                                  {"width", 14},
+                                  {"height", 14},
+                                  {"fill", colour}});
             else
                 group += Element("rect",
-                                 {{"x", laneX + 8},
+                                 {{"id", id},
+                                  {"x", laneX + 8},
                                   {"y", row.top + 1},
                                   {"width", kLaneWidth - 16},
                                   {"height", kRowHeight - 2},
@@ -1111,17 +1131,18 @@ private:
                     const int x = xOf(column % kOutputColumns);
                     const int baseline = top + lineHeight * static_cast<int>(row + 1);
                     for (const std::size_t c : causes) {
-                        marks += Element("rect",
-                                         {{"class", "damaged"},
-                                          {"x", x - 1},
-                                          {"y", baseline - 12},
-                                          {"width", xOf(cut - lineBegin) - x + 2},
-                                          {"height", 16},
-                                          {"rx", 3},
-                                          {"fill", CauseColour(causes_[c].damage)},
-                                          {"fill-opacity", "0.22"},
-                                          {"stroke", CauseColour(causes_[c].damage)},
-                                          {"stroke-width", 2}});
+                        marks +=
+                            Element("rect",
+                                    {{"class", Cat("damaged ", PictureName(causes_[c].damage))},
+                                     {"x", x - 1},
+                                     {"y", baseline - 12},
+                                     {"width", xOf(cut - lineBegin) - x + 2},
+                                     {"height", 16},
+                                     {"rx", 3},
+                                     {"fill", CauseColour(causes_[c].damage)},
+                                     {"fill-opacity", "0.22"},
+                                     {"stroke", CauseColour(causes_[c].damage)},
+                                     {"stroke-width", 2}});
                     }
                     if (output.find_first_not_of(' ', at) >= cut) {
                         at = cut;
