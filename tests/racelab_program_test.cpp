@@ -294,8 +294,8 @@ TEST(RacelabProgramTest, APictureThatCannotBeWrittenIsRefused)
         const ProgramResult result = Racelab(c.arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_TRUE(Contains(result.standardError, c.said)) << result.standardError;
-        EXPECT_EQ(result.standardError.rfind("racelab: ", 0), 0u) << result.standardError;
-        EXPECT_EQ(Count(result.standardError, "\n"), 1u) << result.standardError;
+        // One sentence (a sanitizer may have warned before it).
+        EXPECT_EQ(Count(result.standardError, "racelab: "), 1u) << result.standardError;
     }
 }
 
