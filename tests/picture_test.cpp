@@ -234,7 +234,9 @@ TEST(PictureTest, TheOutputIsMarkedWhereTheDamageShows)
     };
     const auto simplest = SimplestOfEachKind();
     ASSERT_EQ(simplest.size(), expected.size());
-    for (const auto& [damage, schedule] : simplest) {
+    for (const auto& [kind, schedule] : simplest) {
+        // A copy, for the lambdas below: clang 14 captures no structured binding.
+        const Damage damage = kind;
         SCOPED_TRACE(DamageText(damage));
         const Drawn drawn = Draw(UnguardedBodies(), schedule);
         const auto cause = std::find_if(drawn.causes.begin(), drawn.causes.end(),

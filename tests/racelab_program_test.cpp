@@ -12,9 +12,9 @@
 
 namespace {
 
+using testing_support::FullDeviceAvailable;
 using testing_support::Launch;
 using testing_support::NativePath;
-using testing_support::FullDeviceAvailable;
 using testing_support::ProgramResult;
 using testing_support::ReadWholeFile;
 using testing_support::RunProgram;
