@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 
 namespace {
 
+using testing_support::FullDeviceAvailable;
 using testing_support::Launch;
 using testing_support::NativePath;
 using testing_support::ProgramResult;
+using testing_support::ReadWholeFile;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
@@ -272,6 +275,80 @@ TEST(RacelabProgramTest, PlayShowsTheWaitAtTheLockAndWantsATerminal)
     }
 }
 
+// A picture of the schedule explain found, and of the simplest schedule of
+// each kind that explore found, one file each.
+TEST(RacelabProgramTest, ExplainAndExploreDrawTheSchedulesTheyTell)
+{
+    const TempDir dir;
+    const ProgramResult explained =
+        Racelab({"explain", "--svg", NativePath(dir.Path() / "racy.svg"),
+                 NativePath(dir.Write("racy.txt", kRacy))});
+    EXPECT_EQ(explained.exitStatus, 0) << explained.standardError;
+    EXPECT_TRUE(Contains(explained.standardOutput, "The picture of this schedule is in "))
+        << explained.standardOutput;
+    const std::string picture = ReadWholeFile(dir.Path() / "racy.svg");
+    EXPECT_EQ(picture.rfind("<?xml", 0), 0u) << picture.substr(0, 100);
+    EXPECT_TRUE(Contains(picture, "galmee: the schedule with the fewest preemptions"));
+    EXPECT_TRUE(picture.ends_with("</svg>\n"));
+
+    const ProgramResult explored = Racelab(
+        {"explore", "--preemptions", "1", "--svg", NativePath(dir.Path() / "pictures" / "k1")});
+    EXPECT_EQ(explored.exitStatus, 0) << explored.standardError;
+    for (const char* kind : {"line-order", "mixed-lines", "unsorted-doubled",
+                             "sorted-not-ascending", "lost-value", "lost-doubling"}) {
+        SCOPED_TRACE(kind);
+        const std::string drawn =
+            ReadWholeFile(dir.Path() / "pictures" / "k1" / (std::string(kind) + ".svg"));
+        EXPECT_TRUE(Contains(drawn, "galmee: the simplest schedule that shows "));
+        EXPECT_TRUE(Contains(drawn, std::string("id=\"cause-") + kind + "\""));
+        EXPECT_TRUE(drawn.ends_with("</svg>\n"));
+    }
+
+    // No schedule, no picture, and no file left behind.
+    std::string impossible = kRacy;
+    impossible.replace(impossible.find("5357568"), 7, "346");
+    const ProgramResult none =
+        Racelab({"explain", "--svg", NativePath(dir.Path() / "none.svg"),
+                 NativePath(dir.Write("impossible.txt", impossible))});
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none.svg"));
+}
+
+TEST(RacelabProgramTest, APictureThatCannotBeWrittenIsRefused)
+{
+    const TempDir dir;
+    const std::string racy = NativePath(dir.Write("racy.txt", kRacy));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    std::vector<Case> cases{
+        {"explain into a directory", {"explain", "--svg", NativePath(dir.Path()), racy},
+         "is a directory; name the file"},
+        {"explain into a directory that is not there",
+         {"explain", "--svg", NativePath(dir.Path() / "none" / "racy.svg"), racy},
+         "there is no directory"},
+        {"explore into a file", {"explore", "--preemptions", "1", "--svg", racy},
+         "is not a directory"},
+        {"explore into a directory below a file",
+         {"explore", "--preemptions", "1", "--svg", NativePath(dir.Path() / "racy.txt" / "k1")},
+         "cannot make the directory"},
+    };
+    if (FullDeviceAvailable())
+        cases.push_back({"explain onto a device that is full",
+                         {"explain", "--svg", "/dev/full", racy},
+                         "cannot write /dev/full: "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult result = Racelab(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_TRUE(Contains(result.standardError, c.said)) << result.standardError;
+        // One sentence (a sanitizer may have warned before it).
+        EXPECT_EQ(Count(result.standardError, "racelab: "), 1u) << result.standardError;
+    }
+}
+
 TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
 {
     const struct {
@@ -284,6 +361,8 @@ TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
         {{"help"}, 0, "racelab help COMMAND tells more"},
         {{"help", "run"}, 0, "--jobs"},
         {{"explain", "--help"}, 0, "standard input when not given"},
+        {{"help", "explore"}, 0, "--svg DIR"},
+        {{"explain", "--svg"}, 2, "racelab: --svg needs a value"},
         {{}, 2, "racelab: no command given"},
         {{"dance"}, 2, "racelab: dance is not a command"},
         {{"help", "dance"}, 2, "racelab: dance is not a command"},

@@ -17,6 +17,7 @@ namespace racelab {
 struct ExploreCommand {
     std::string program = "galmee";
     std::optional<int> maxPreemptions;  // none: 2 for galmee, 3 for mutu
+    std::string svgDirectory;           // when given: a picture of each simplest schedule
 };
 
 struct RunCommand {
@@ -32,6 +33,7 @@ struct RunCommand {
 struct ExplainCommand {
     std::string program = "galmee";
     std::string file;  // empty or "-": standard input
+    std::string svg;   // when given: the picture of the schedule found
 };
 
 struct PlayCommand {

@@ -11,12 +11,14 @@
 #include "causes/locked_outputs.h"
 #include "causes/text_form.h"
 #include "cli/commands.h"
+#include "cli/picture_files.h"
 #include "cli/report.h"
 #include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
 #include "launch/launch.h"
 #include "search/text_search.h"
+#include "views/svg.h"
 
 namespace racelab {
 
@@ -119,6 +121,9 @@ int Execute(const ExplainCommand& command)
     const Input input = ReadInput(command.file);
     if (const std::string unusable = Unusable(input); !unusable.empty())
         return Refuse(unusable);
+    if (!command.svg.empty())
+        if (const std::string unwritable = CannotWrite(command.svg); !unwritable.empty())
+            return Refuse(unwritable);
 
     const Reading reading = ReadOutput(input.bytes);
     if (reading.candidates.empty()) {
@@ -183,14 +188,27 @@ int Execute(const ExplainCommand& command)
     }
     SayLine();
 
-    Outcome traced;
-    const std::string story = Story(bodies, *found.schedule, traced);
-    if (traced.output != text) {
+    const Told told = Story(bodies, *found.schedule);
+    if (told.traced.output != text) {
         SayLine("racelab: the replayed schedule printed something else; nothing is claimed.");
         runtime::cout.Flush();
         return 1;
     }
-    Say(story);
+    Say(told.text);
+    if (!command.svg.empty()) {
+        const std::string title = command.program +
+            (found.fewestProven
+                 ? ": the schedule with the fewest preemptions that prints this output"
+                 : ": a schedule that prints this output");
+        if (const std::string failed =
+                WriteFile(command.svg, Picture(title, *found.schedule, told.traced, told.causes));
+            !failed.empty()) {
+            runtime::cout.Flush();
+            return Refuse(failed);
+        }
+        SayLine();
+        SayLine("The picture of this schedule is in " + command.svg + ".");
+    }
     runtime::cout.Flush();
     return 0;
 }

@@ -2,16 +2,19 @@
 // preemptions, what they print and what goes wrong in them.
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "causes/locked_outputs.h"
 #include "cli/commands.h"
+#include "cli/picture_files.h"
 #include "cli/report.h"
 #include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
+#include "views/svg.h"
 
 namespace racelab {
 
@@ -27,6 +30,10 @@ std::string Bound(int k)
 int Execute(const ExploreCommand& command)
 {
     const bool guarded = command.program == "mutu";
+    const std::string& pictures = command.svgDirectory;
+    if (!pictures.empty())
+        if (const std::string unwritable = CannotWriteInto(pictures); !unwritable.empty())
+            return Refuse(unwritable);
     ExploreOptions options;
     // With the lock, three preemptions reach every schedule there is.
     options.maxPreemptions = command.maxPreemptions.value_or(guarded ? 3 : 2);
@@ -105,27 +112,61 @@ int Execute(const ExploreCommand& command)
     SayLine("  " + Seconds(seconds) + " on " + Counted(options.threads, "thread", "threads") +
             ", peak memory " + Mebibytes(PeakMemory()) + ".");
 
+    // The stories told, each with the kinds it was the simplest schedule of.
+    std::vector<std::pair<Told, std::vector<Damage>>> told;
     if (damaged) {
         SayLine();
         SayLine("The simplest schedule (fewest preemptions, then earliest) that shows each kind:");
-        std::vector<std::pair<Schedule, std::string>> told;
         for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto damage = static_cast<Damage>(kind);
             const auto& schedule = explored.simplest[static_cast<std::size_t>(kind)];
             if (!schedule)
                 continue;
-            const char* name = DamageText(static_cast<Damage>(kind));
             SayLine();
-            SayLine(std::string("-- ") + name);
+            SayLine(std::string("-- ") + DamageText(damage));
             const auto same = std::find_if(told.begin(), told.end(), [&](const auto& entry) {
-                return entry.first == *schedule;
+                return entry.first.traced.schedule == *schedule;
             });
             if (same != told.end()) {
-                SayLine("  The same schedule as for \"" + same->second + "\".");
+                SayLine("  The same schedule as for \"" +
+                        std::string(DamageText(same->second.front())) + "\".");
+                same->second.push_back(damage);
                 continue;
             }
-            Outcome traced;
-            Say(Story(bodies, *schedule, traced));
-            told.emplace_back(*schedule, name);
+            told.emplace_back(Story(bodies, *schedule), std::vector<Damage>{damage});
+            Say(told.back().first.text);
+        }
+    }
+
+    if (!pictures.empty()) {
+        std::vector<std::string> written;
+        for (const auto& [story, damages] : told) {
+            for (const Damage damage : damages) {
+                const std::string path =
+                    (std::filesystem::path(pictures) / (std::string(PictureName(damage)) + ".svg"))
+                        .string();
+                const std::string title =
+                    command.program + ": the simplest schedule that shows " + DamageText(damage);
+                const std::string failed = WriteFile(
+                    path, Picture(title, story.traced.schedule, story.traced, story.causes));
+                if (!failed.empty()) {
+                    runtime::cout.Flush();
+                    return Refuse(failed);
+                }
+                written.push_back(path);
+            }
+        }
+        SayLine();
+        if (written.empty()) {
+            SayLine("No schedule shows any kind of damage, so there is no picture to draw.");
+        } else {
+            std::string list;
+            for (const std::string& path : written) {
+                if (!list.empty())
+                    list += ", ";
+                list += path;
+            }
+            SayLine("Pictures of these schedules: " + list + ".");
         }
     }
     runtime::cout.Flush();

@@ -23,10 +23,11 @@ constexpr const char* kOverview =
     "racelab shows what the race in galmee can do, and what the lock in mutu prevents,\n"
     "on the two workers' own code.\n"
     "\n"
-    "usage: racelab explore [galmee|mutu] [--preemptions K]\n"
+    "usage: racelab explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]\n"
     "       racelab run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH]\n"
-    "                                   [--show I] [--explain I]\n"
-    "       racelab explain [galmee|mutu] [FILE]\n"
+    "                                   [--show I] [--explain I] [--keep DIR]\n"
+    "       racelab explain [galmee|mutu] [FILE] [--lock NAME] [--schedule FILE]\n"
+    "                                            [--svg OUT.svg]\n"
     "       racelab play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE]\n"
     "                                  [--size WxH] [--save FILE]\n"
     "       racelab locks\n"
@@ -38,6 +39,8 @@ constexpr const char* kOverview =
     "  explain   finds and tells the schedule behind one output\n"
     "  play      you are the scheduler: step the workers' own code, win the challenges\n"
     "  locks     how much lock is enough: every placement of the lock, explored\n"
+    "\n"
+    "With --svg, explore and explain also draw the schedules they tell, as SVG pictures.\n"
     "\n"
     "racelab help COMMAND tells more of each.\n";
 
@@ -154,7 +157,7 @@ int main(int argc, char* argv[])
 
     std::function<const Command*(const std::string&)> find;
     const std::vector<Command> commands{
-        {"explore", "explore [galmee|mutu] [--preemptions K]",
+        {"explore", "explore [galmee|mutu] [--preemptions K] [--svg DIR]",
          [&](CLI::App& app) {
              app.description(
                  "Visits every schedule of the two workers of galmee (the default) or mutu with at "
@@ -168,6 +171,10 @@ int main(int argc, char* argv[])
                             "K, 0 to 3: 2 for galmee and 3 for mutu when not given (3 reaches "
                             "every schedule of mutu)")
                  ->check(Number("K", 0, 3));
+             app.add_option("--svg", explore.svgDirectory,
+                            "draws the simplest schedule of each kind of damage into DIR, a "
+                            "picture each (DIR/lost-value.svg, ...); DIR is made when missing")
+                 ->type_name("DIR");
          },
          [&] { return racelab::Execute(explore); }},
         {"run", "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
@@ -205,7 +212,7 @@ int main(int argc, char* argv[])
                                 : racelab::Capture::Terminal;
              return racelab::Execute(run);
          }},
-        {"explain", "explain [galmee|mutu] [FILE]",
+        {"explain", "explain [galmee|mutu] [FILE] [--svg OUT.svg]",
          [&](CLI::App& app) {
              app.description(
                  "Reads one output of galmee (the default) or mutu from FILE, or from standard "
@@ -215,6 +222,11 @@ int main(int argc, char* argv[])
                  "1 when no schedule prints it, or none was found within the search's bound.");
              app.add_option("program", explainFirst, "galmee or mutu: whose workers to search");
              app.add_option("FILE", explainSecond, "the output; standard input when not given");
+             app.add_option("--svg", explain.svg,
+                            "draws the schedule found into OUT.svg, a picture: the two workers "
+                            "over time, the elements they read and write, the causes of the "
+                            "damage and the output")
+                 ->type_name("OUT.svg");
          },
          [&]() -> int {
              if (IsProgram(explainFirst)) {

@@ -233,8 +233,7 @@ int Execute(const RunCommand& command)
             SayLine("How #" + std::to_string(i + 1) + " comes about, with " +
                     Counted(found.schedule->preemptions.size(), "preemption", "preemptions") +
                     (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
-            Outcome traced;
-            Say(Story(bodies, *found.schedule, traced));
+            Say(Story(bodies, *found.schedule).text);
         } else {
             SayLine(found.impossible ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
                                      : "No schedule within the search's bound prints #" +

@@ -1,19 +1,21 @@
 #include "cli/story.h"
 
-#include "causes/causes.h"
 #include "causes/verdict.h"
 #include "views/narrate.h"
 
 namespace racelab {
 
-std::string Story(const Bodies& bodies, const Schedule& schedule, Outcome& traced)
+Told Story(const Bodies& bodies, const Schedule& schedule)
 {
+    Told told;
     Execution execution(bodies);
     RunOptions options;
     options.trace = true;
-    execution.Run(schedule, options, traced);
-    return Narrate(schedule, traced, FindCauses(bodies, traced)) + "  It prints:\n" +
-        MarkedLines(traced.output);
+    execution.Run(schedule, options, told.traced);
+    told.causes = FindCauses(bodies, told.traced);
+    told.text = Narrate(schedule, told.traced, told.causes) + "  It prints:\n" +
+        MarkedLines(told.traced.output);
+    return told;
 }
 
 }  // namespace racelab

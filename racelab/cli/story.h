@@ -4,12 +4,20 @@
 // the causes of its damage and what it printed.
 
 #include <string>
+#include <vector>
 
+#include "causes/causes.h"
 #include "execution/execution.h"
 
 namespace racelab {
 
-// Replays the schedule into `traced` and tells it; lines end in "\n".
-std::string Story(const Bodies& bodies, const Schedule& schedule, Outcome& traced);
+struct Told {
+    Outcome traced;
+    std::vector<Cause> causes;  // FindCauses of the run
+    std::string text;           // lines end in "\n"
+};
+
+// Replays the schedule and tells it.
+Told Story(const Bodies& bodies, const Schedule& schedule);
 
 }  // namespace racelab

@@ -1,10 +1,10 @@
 #include "views/narrate.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "array_steps.h"
+#include "causes/actions.h"
 #include "causes/causes.h"
 
 namespace racelab {
@@ -12,56 +12,6 @@ namespace racelab {
 namespace {
 
 using std::to_string;
-
-// The pieces of work a worker does, found in its steps: a printed line, one
-// pass of the selection sort (comparisons, then a swap), one doubling.
-struct Action {
-    enum Kind { PrintLine, SortPass, Doubling } kind;
-    Worker worker;
-    int number;                      // the pass's position, or the doubling's count from 0
-    std::vector<std::size_t> steps;  // indices into the trace
-};
-
-bool IsLineEnd(const Outcome& traced, const Event& event)
-{
-    return event.kind == Event::Insert &&
-        traced.output.compare(event.textBegin, event.textEnd - event.textBegin, "\r\n") == 0;
-}
-
-std::string Text(const Outcome& traced, const Event& event)
-{
-    return traced.output.substr(event.textBegin, event.textEnd - event.textBegin);
-}
-
-std::vector<Action> FindActions(const Outcome& traced)
-{
-    std::vector<Action> actions;
-    // The action each worker is in the middle of, if any.
-    std::array<std::optional<std::size_t>, 2> open;
-    std::array<int, 2> counts{};
-    for (std::size_t i = 0; i < traced.events.size(); ++i) {
-        const Event& event = traced.events[i];
-        const auto w = static_cast<std::size_t>(event.worker);
-        auto& current = open[w];
-        if (!current) {
-            Action::Kind kind = event.kind == Event::Insert ? Action::PrintLine
-                : event.worker == Worker::Sort              ? Action::SortPass
-                                                            : Action::Doubling;
-            const int number = kind == Action::PrintLine ? 0 : counts[w]++;
-            actions.push_back({kind, event.worker, number, {}});
-            current = actions.size() - 1;
-        }
-        Action& action = actions[*current];
-        action.steps.push_back(i);
-        const bool ends = (action.kind == Action::PrintLine && IsLineEnd(traced, event)) ||
-            (action.kind == Action::Doubling && event.kind == Event::Write) ||
-            (action.kind == Action::SortPass && event.kind == Event::Write &&
-             traced.events[action.steps[action.steps.size() - 2]].kind == Event::Write);
-        if (ends)
-            current.reset();
-    }
-    return actions;
-}
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator)
 {
@@ -105,7 +55,8 @@ std::string StepText(const Outcome& traced, const Event& event)
         return text + " (over " + to_string(event.previous) + ")";
     }
     case Event::Insert:
-        return IsLineEnd(traced, event) ? "ends its line" : "prints " + Quoted(Text(traced, event));
+        return IsLineEnd(traced, event) ? "ends its line"
+                                        : "prints " + Quoted(InsertedText(traced, event));
     }
     return {};
 }
@@ -127,7 +78,7 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
             if (IsLineEnd(traced, traced.events[i]))
                 lineEnd = true;
             else if (traced.events[i].kind == Event::Insert)
-                text += Text(traced, traced.events[i]);
+                text += InsertedText(traced, traced.events[i]);
         }
         std::string said = begins ? "prints " : "goes on printing ";
         if (!text.empty())
@@ -220,11 +171,10 @@ std::string Segments(const Outcome& traced)
     const auto& events = traced.events;
     std::string text;
     int number = 0;
-    for (std::size_t from = 0; from < events.size();) {
-        std::size_t to = from;
-        while (to + 1 < events.size() && events[to + 1].worker == events[from].worker)
-            ++to;
-        const Worker worker = events[from].worker;
+    for (const Stretch& stretch : FindStretches(traced)) {
+        const std::size_t from = stretch.first;
+        const std::size_t to = stretch.last;
+        const Worker worker = stretch.worker;
         text += "  " + to_string(++number) + ". " + WorkerName(worker) + ", step" +
             (to == from ? " " + to_string(from + 1)
                         : "s " + to_string(from + 1) + " to " + to_string(to + 1)) +
@@ -248,36 +198,17 @@ std::string Segments(const Outcome& traced)
             text += "       (takes and leaves the lock " + to_string(takes) + " " +
                 (takes == 1 ? "time" : "times") + " in this stretch)\n";
 
-        std::vector<const Action*> run;  // whole passes or doublings, told together
-        const auto flush = [&] {
-            if (!run.empty())
-                text += "       " + Summary(run, traced) + "\n";
-            run.clear();
-        };
-        for (const Action& action : actions) {
-            if (action.worker != worker || action.steps.back() < from || action.steps.front() > to)
-                continue;
-            const bool whole = action.steps.front() >= from && action.steps.back() <= to;
-            if (whole && action.kind != Action::PrintLine &&
-                (run.empty() || run.back()->kind == action.kind)) {
-                run.push_back(&action);
-                continue;
-            }
-            flush();
-            if (whole && action.kind != Action::PrintLine) {
-                run.push_back(&action);
-                continue;
-            }
-            text += "       " + PartText(traced, action, from, to) + "\n";
-        }
-        flush();
+        for (const Piece& piece : PiecesOf(actions, stretch))
+            text += "       " +
+                (piece.whole ? Summary(piece.actions, traced)
+                             : PartText(traced, *piece.actions.front(), from, to)) +
+                "\n";
         if (events[to].locksLeft != 0 && takes + leaves <= 2)
             text += "       leaves the lock\n";
         if (std::any_of(traced.waits.begin(), traced.waits.end(),
                         [&](const LockWait& w) { return w.worker == worker && w.from == to + 1; }))
             text += "       wants the lock next, which the " + std::string(WorkerName(Other(worker))) +
                 " holds, and waits\n";
-        from = to + 1;
     }
     return text;
 }
@@ -367,7 +298,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
 {
     const auto& e = traced.events;
     const auto& s = cause.steps;
-    const auto text = [&](std::size_t i) { return Quoted(Text(traced, e[i])); };
+    const auto text = [&](std::size_t i) { return Quoted(InsertedText(traced, e[i])); };
     const auto value = [&](std::size_t i) { return to_string(e[i].value); };
     switch (cause.mechanism) {
     case Mechanism::LineBetweenLines:

@@ -1,0 +1,1227 @@
+#include "views/svg.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string_view>
+
+#include "causes/actions.h"
+#include "causes/shown.h"
+#include "shared_array.h"
+
+namespace racelab {
+
+namespace {
+
+using std::to_string;
+
+// Strings are put together by appending, never from "literal" +
+// std::string(...), which GCC 12 warns about falsely.
+template <class... Parts>
+std::string Cat(const Parts&... parts)
+{
+    std::string text;
+    ((text += parts), ...);
+    return text;
+}
+
+// The layout, in pixels: the sort's lane, the ten columns, the multiply
+// worker's lane, side by side; rows of the timeline below one another.
+constexpr int kMargin = 16;
+constexpr int kLaneWidth = 300;
+constexpr int kColumnWidth = 40;
+constexpr int kLaneGap = 12;
+constexpr int kColumns = static_cast<int>(kArraySize);
+constexpr int kSortLaneX = kMargin;
+constexpr int kGridX = kSortLaneX + kLaneWidth + kLaneGap;
+constexpr int kGridWidth = kColumnWidth * kColumns;
+constexpr int kMultiplyLaneX = kGridX + kGridWidth + kLaneGap;
+constexpr int kWidth = kMultiplyLaneX + kLaneWidth + kMargin;
+constexpr int kRowHeight = 18;
+constexpr int kBlockHeader = 18;
+constexpr int kSwitchGap = 28;
+// A row's label, in characters of 11 px type, fits in its lane beside the
+// badges of the causes.
+constexpr std::size_t kLabelChars = 38;
+// The output in 11 px monospace type, whose characters are 0.6 em wide.
+constexpr int kOutputFontSize = 11;
+constexpr int kCharTenths = 66;  // a character's width in tenths of a pixel
+constexpr std::size_t kOutputColumns = 148;
+constexpr std::size_t kCaptionChars = 145;
+
+constexpr const char* kSans = "DejaVu Sans, Verdana, Arial, sans-serif";
+constexpr const char* kMono = "DejaVu Sans Mono, Consolas, Courier New, monospace";
+constexpr const char* kInk = "#222222";
+constexpr const char* kFaint = "#666666";
+
+const char* WorkerColour(Worker worker)
+{
+    return worker == Worker::Sort ? "#2c5aa0" : "#2e7d32";
+}
+
+const char* WorkerFill(Worker worker)
+{
+    return worker == Worker::Sort ? "#e3ecf8" : "#e4f2e4";
+}
+
+int LaneX(Worker worker)
+{
+    return worker == Worker::Sort ? kSortLaneX : kMultiplyLaneX;
+}
+
+// One colour for each kind of damage, apart from the workers' blue and green.
+const char* CauseColour(Damage damage)
+{
+    switch (damage) {
+    case Damage::LineOrder:
+        return "#7b3fb5";
+    case Damage::MixedLines:
+        return "#c2187b";
+    case Damage::UnsortedDoubled:
+        return "#a67c00";
+    case Damage::SortedNotAscending:
+        return "#e0650b";
+    case Damage::ValueLost:
+        return "#d32f2f";
+    case Damage::DoublingLost:
+        return "#795548";
+    }
+    return kInk;
+}
+
+// What a marked value in the output shows, in a few words.
+const char* ShownText(Damage damage)
+{
+    switch (damage) {
+    case Damage::LineOrder:
+        return "a line the lock would keep out";
+    case Damage::MixedLines:
+        return "a line begun inside another";
+    case Damage::UnsortedDoubled:
+        return "doubled before the sort printed it";
+    case Damage::SortedNotAscending:
+        return "not ascending";
+    case Damage::ValueLost:
+        return "one value twice, another lost";
+    case Damage::DoublingLost:
+        return "doubled too few times";
+    }
+    return "";
+}
+
+// What each step that a cause names did in it, as causes.h says.
+std::vector<std::string> Roles(const Cause& cause)
+{
+    const std::size_t n = cause.steps.size();
+    switch (cause.mechanism) {
+    case Mechanism::LineBetweenLines:
+        return {"the sort's first line begins", "multiply's array line begins",
+                "the sort's second line begins"};
+    case Mechanism::LineInsideLine:
+        return {"a line begins", "another line begins inside it", "the first line ends"};
+    case Mechanism::PrintedDuringDoublings:
+        return {"printed, already doubled", "the doubling that made it",
+                "printed before the doublings were done"};
+    case Mechanism::DoubledAfterPlaced:
+        return {"placed", "doubled after", "doubled after", "printed", "printed next, smaller"};
+    case Mechanism::ChangedAfterCompared:
+        return {"compared, rejected",   "compared, kept", "doubled after",
+                "doubled after",        "placed",         "printed",
+                "printed next, smaller"};
+    case Mechanism::DoubledDuringPass: {
+        std::vector<std::string> roles(n >= 5 ? n - 5 : 0, "read by the pass");
+        for (const char* role :
+             {"doubled after", "doubled after", "placed", "printed", "printed next, smaller"})
+            roles.emplace_back(role);
+        return roles;
+    }
+    case Mechanism::LostUpdate:
+        return {"stale read", "written meanwhile", "written meanwhile",
+                "written from the stale read"};
+    }
+    return {};
+}
+
+// Steps a cause connects with an arrow, as pairs (from, to) of its steps.
+std::vector<std::pair<std::size_t, std::size_t>> Arrows(const Cause& cause)
+{
+    switch (cause.mechanism) {
+    case Mechanism::LostUpdate:
+        return {{0, 3}};
+    case Mechanism::PrintedDuringDoublings:
+        return {{1, 0}};
+    case Mechanism::DoubledAfterPlaced:
+        return {{0, 3}};
+    default:
+        return {};
+    }
+}
+
+std::string Escaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\r':
+        case '\n':
+            break;
+        default:
+            // XML 1.0 has no other control characters.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+struct Attribute {
+    Attribute(const char* name, const char* value) : name(name), value(value) {}
+    Attribute(const char* name, std::string value) : name(name), value(std::move(value)) {}
+    Attribute(const char* name, int value) : name(name), value(to_string(value)) {}
+    const char* name;
+    std::string value;
+};
+
+std::string Open(std::string_view tag, std::initializer_list<Attribute> attributes)
+{
+    std::string text = Cat("<", tag);
+    for (const Attribute& attribute : attributes)
+        text += Cat(" ", attribute.name, "=\"", Escaped(attribute.value), "\"");
+    return text;
+}
+
+// An element without content.
+std::string Element(std::string_view tag, std::initializer_list<Attribute> attributes)
+{
+    return Cat(Open(tag, attributes), "/>\n");
+}
+
+// An element holding text.
+std::string TextElement(std::string_view tag, std::initializer_list<Attribute> attributes,
+                        std::string_view text)
+{
+    return Cat(Open(tag, attributes), ">", Escaped(text), "</", tag, ">\n");
+}
+
+std::string Text(int x, int y, std::string_view text, int size, const char* colour,
+                 const char* anchor = "start", const char* weight = "normal")
+{
+    return TextElement("text",
+                       {{"x", x},
+                        {"y", y},
+                        {"font-family", kSans},
+                        {"font-size", size},
+                        {"font-weight", weight},
+                        {"fill", colour},
+                        {"text-anchor", anchor}},
+                       text);
+}
+
+std::string Cell(int index)
+{
+    return Cat("[", to_string(index), "]");
+}
+
+// At most `chars` characters; a shortened text ends in an ellipsis.
+std::string Shortened(const std::string& text, std::size_t chars)
+{
+    if (text.size() <= chars)
+        return text;
+    return Cat(text.substr(0, chars - 1), "\xE2\x80\xA6");
+}
+
+std::vector<std::string> Wrapped(const std::string& text, std::size_t chars)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (text.size() - at > chars) {
+        std::size_t cut = text.rfind(' ', at + chars);
+        if (cut == std::string::npos || cut <= at)
+            cut = at + chars;
+        lines.push_back(text.substr(at, cut - at));
+        at = cut < text.size() && text[cut] == ' ' ? cut + 1 : cut;
+    }
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+std::string StepsText(std::size_t first, std::size_t last)
+{
+    return first == last ? Cat("step ", to_string(first + 1))
+                         : Cat("steps ", to_string(first + 1), " to ", to_string(last + 1));
+}
+
+// The text a stretch of a printed line inserted, without its line end.
+std::string LineText(const Outcome& traced, std::size_t first, std::size_t last)
+{
+    std::string text;
+    for (std::size_t i = first; i <= last; ++i)
+        if (traced.events[i].kind == Event::Insert && !IsLineEnd(traced, traced.events[i]))
+            text += InsertedText(traced, traced.events[i]);
+    return text;
+}
+
+std::string StepLabel(const Outcome& traced, std::size_t step)
+{
+    const Event& event = traced.events[step];
+    std::string text = Cat("step ", to_string(step + 1), ": ");
+    switch (event.kind) {
+    case Event::Read:
+        return Cat(text, "reads ", Cell(event.index), " = ", to_string(event.value));
+    case Event::Write:
+        return Cat(text, "writes ", to_string(event.value), " to ", Cell(event.index));
+    case Event::Insert:
+        if (IsLineEnd(traced, event))
+            return Cat(text, "ends its line");
+        return Cat(text, "prints \"", InsertedText(traced, event), "\"");
+    }
+    return text;
+}
+
+// Whole passes or whole doublings, told together.
+std::string WholeLabel(const Outcome& traced, const std::vector<const Action*>& actions)
+{
+    const Action& first = *actions.front();
+    const Action& last = *actions.back();
+    if (first.kind == Action::SortPass)
+        return actions.size() == 1
+            ? Cat("sorts position ", to_string(first.number))
+            : Cat("sorts positions ", to_string(first.number), " to ", to_string(last.number));
+    if (actions.size() == 1) {
+        const Event& read = traced.events[first.steps.front()];
+        const Event& write = traced.events[first.steps.back()];
+        return Cat("doubles ", Cell(read.index), ": ", to_string(read.value), " \xE2\x86\x92 ",
+                   to_string(write.value));
+    }
+    return Cat("doubles elements: doublings ", to_string(first.number + 1), " to ",
+               to_string(last.number + 1));
+}
+
+// Steps `first` to `last` of one action.
+std::string PartLabel(const Outcome& traced, const Action& action, std::size_t first,
+                      std::size_t last)
+{
+    const auto& events = traced.events;
+    const bool begins = first == action.steps.front();
+    if (action.kind == Action::PrintLine) {
+        const std::string text = LineText(traced, first, last);
+        if (text.empty())
+            return "ends its line";
+        return Cat(begins ? "prints \"" : "goes on printing \"", text, "\"");
+    }
+    if (action.kind == Action::Doubling) {
+        const Event& event = events[first];
+        const std::string what = Cat("doubling ", to_string(action.number + 1), ": ");
+        if (first == last && event.kind == Event::Read)
+            return Cat(what, "reads ", Cell(event.index), " = ", to_string(event.value));
+        const Event& write = events[last];
+        return Cat(what, "writes ", to_string(write.value), " to ", Cell(write.index));
+    }
+    // A pass: its comparisons, then two reads and two writes for the swap;
+    // the marks in the row show which elements.
+    const std::size_t swapStart =
+        action.steps.size() >= 4 ? action.steps[action.steps.size() - 4] : events.size();
+    const std::size_t swapEnd = action.steps.back();
+    std::string text = Cat("pass for ", Cell(action.number), ": ");
+    if (first < swapStart)
+        text += "compares";
+    if (last < swapStart)
+        return text;
+    if (first < swapStart)
+        text += ", ";
+    if (first <= swapStart && last == swapEnd)
+        return Cat(text, "swaps ", Cell(events[swapEnd - 1].index), " and ",
+                   Cell(events[swapEnd].index));
+    return Cat(text, first <= swapStart ? "swap begins" : "swap ends");
+}
+
+// One row of the timeline: steps of one worker within one stretch.
+struct Row {
+    std::size_t stretch = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::string label;
+    bool named = false;  // a single step that a cause names
+    int top = 0;
+};
+
+struct Block {
+    Stretch stretch;
+    int top = 0;
+    int bottom = 0;
+    int switchY = 0;  // the middle of the gap before it
+};
+
+// The rows of a traced run: a row for each piece of a stretch, as the text
+// view tells them, with every step that a cause names on a row of its own,
+// so that those steps show in their order however many steps a row holds.
+class Rows {
+public:
+    Rows(const Outcome& traced, const std::vector<Cause>& causes) : traced_(traced)
+    {
+        for (const Cause& cause : causes)
+            for (const std::size_t step : cause.steps)
+                if (step < traced.events.size())
+                    named_.push_back(step);
+        std::sort(named_.begin(), named_.end());
+        actions_ = FindActions(traced);
+        const auto stretches = FindStretches(traced);
+        for (std::size_t s = 0; s < stretches.size(); ++s) {
+            stretch_ = s;
+            for (const Piece& piece : PiecesOf(actions_, stretches[s]))
+                Add(piece, stretches[s]);
+        }
+        rowOf_.assign(traced.events.size(), 0);
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            for (std::size_t i = rows_[r].first; i <= rows_[r].last; ++i)
+                rowOf_[i] = r;
+    }
+
+    std::vector<Row>& All() { return rows_; }
+    const Row& Of(std::size_t step) const { return rows_[rowOf_[step]]; }
+
+private:
+    bool Named(std::size_t first, std::size_t last) const
+    {
+        const auto at = std::lower_bound(named_.begin(), named_.end(), first);
+        return at != named_.end() && *at <= last;
+    }
+
+    void Push(std::size_t first, std::size_t last, std::string label, bool named)
+    {
+        rows_.push_back({stretch_, first, last, std::move(label), named, 0});
+    }
+
+    void Add(const Piece& piece, const Stretch& stretch)
+    {
+        const std::size_t first = std::max(piece.actions.front()->steps.front(), stretch.first);
+        const std::size_t last = std::min(piece.actions.back()->steps.back(), stretch.last);
+        if (!Named(first, last)) {
+            Push(first, last,
+                 piece.whole ? WholeLabel(traced_, piece.actions)
+                             : PartLabel(traced_, *piece.actions.front(), first, last),
+                 false);
+            return;
+        }
+        if (piece.actions.size() > 1) {
+            // The actions without a named step stay together.
+            Piece run{{}, true};
+            for (const Action* action : piece.actions) {
+                if (!Named(action->steps.front(), action->steps.back())) {
+                    run.actions.push_back(action);
+                    continue;
+                }
+                if (!run.actions.empty())
+                    Add(run, stretch);
+                run.actions.clear();
+                Add({{action}, true}, stretch);
+            }
+            if (!run.actions.empty())
+                Add(run, stretch);
+            return;
+        }
+        const Action& action = *piece.actions.front();
+        std::size_t from = first;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (!Named(i, i))
+                continue;
+            if (i > from)
+                Push(from, i - 1, PartLabel(traced_, action, from, i - 1), false);
+            Push(i, i, StepLabel(traced_, i), true);
+            from = i + 1;
+        }
+        if (from <= last)
+            Push(from, last, PartLabel(traced_, action, from, last), false);
+    }
+
+    const Outcome& traced_;
+    std::vector<std::size_t> named_;
+    std::vector<Action> actions_;
+    std::vector<Row> rows_;
+    std::vector<std::size_t> rowOf_;
+    std::size_t stretch_ = 0;
+};
+
+int ColumnCentre(int index)
+{
+    return kGridX + index * kColumnWidth + kColumnWidth / 2;
+}
+
+int RowMiddle(const Row& row)
+{
+    return row.top + kRowHeight / 2;
+}
+
+// A badge: the cause's number in a disc of its colour.
+std::string Badge(int x, int y, int number, const char* colour)
+{
+    return Cat(Element("circle", {{"cx", x}, {"cy", y}, {"r", 8}, {"fill", colour}}),
+               Text(x, y + 4, to_string(number), 11, "#ffffff", "middle", "bold"));
+}
+
+class Drawing {
+public:
+    Drawing(const std::string& title, const Schedule& schedule, const Outcome& traced,
+            const std::vector<Cause>& causes)
+        : title_(title), schedule_(schedule), traced_(traced), causes_(causes),
+          rows_(traced, causes)
+    {
+        for (std::size_t c = 0; c < causes.size(); ++c)
+            for (const std::size_t step : causes[c].steps)
+                if (step < traced.events.size())
+                    namers_[step].push_back(c);
+    }
+
+    std::string Draw()
+    {
+        int y = Heading(kMargin);
+        y = Legend(y + 8);
+        y = ColumnHeads(y + 10);
+        const int top = y;
+        y = Timeline(y + 6);
+        y = FinalValues(y + 6);
+        Columns(top, y);
+        y = Output(y + 16);
+        const int height = y + kMargin;
+        const std::string size = Cat(to_string(kWidth), " ", to_string(height));
+        return Cat("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+                   Open("svg",
+                        {{"xmlns", "http://www.w3.org/2000/svg"},
+                         {"version", "1.1"},
+                         {"width", kWidth},
+                         {"height", height},
+                         {"viewBox", Cat("0 0 ", size)}}),
+                   ">\n", TextElement("title", {}, title_), Definitions(),
+                   Element("rect", {{"width", kWidth}, {"height", height}, {"fill", "#ffffff"}}),
+                   background_, body_, "</svg>\n");
+    }
+
+private:
+    std::string Definitions() const
+    {
+        std::string defs = "<defs>\n";
+        // Hatching for a worker that waits for the lock.
+        defs += Cat(Open("pattern",
+                         {{"id", "waiting"},
+                          {"width", 8},
+                          {"height", 8},
+                          {"patternUnits", "userSpaceOnUse"},
+                          {"patternTransform", "rotate(45)"}}),
+                    ">\n", Element("rect", {{"width", 3}, {"height", 8}, {"fill", "#c8c8c8"}}),
+                    "</pattern>\n");
+        for (std::size_t c = 0; c < causes_.size(); ++c)
+            defs += Cat(
+                Open("marker",
+                     {{"id", Cat("arrow-", to_string(c + 1))},
+                      {"viewBox", "0 0 10 10"},
+                      {"refX", 9},
+                      {"refY", 5},
+                      {"markerWidth", 7},
+                      {"markerHeight", 7},
+                      {"orient", "auto"}}),
+                ">\n",
+                Element("path",
+                        {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", CauseColour(causes_[c].damage)}}),
+                "</marker>\n");
+        return defs + "</defs>\n";
+    }
+
+    // The title, the schedule, and what went wrong with the causes' badges.
+    int Heading(int y)
+    {
+        y += 18;
+        body_ += Text(kMargin, y, title_, 18, kInk, "start", "bold");
+        y += 20;
+        for (const std::string& line :
+             Wrapped(Cat("Schedule: ", Describe(schedule_), " (", to_string(traced_.steps),
+                         " steps). Time flows down; each block is a stretch that one worker ran "
+                         "between two switches, one row for each thing it did."),
+                     kCaptionChars)) {
+            body_ += Text(kMargin, y, line, 12, kFaint);
+            y += 16;
+        }
+        y -= 16;
+        if (traced_.damage.Empty()) {
+            y += 20;
+            body_ += Text(kMargin, y, "Nothing went wrong in this run.", 12, kInk);
+        }
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto damage = static_cast<Damage>(kind);
+            if (!traced_.damage.Has(damage))
+                continue;
+            const auto cause = std::find_if(causes_.begin(), causes_.end(),
+                                            [&](const Cause& c) { return c.damage == damage; });
+            std::string caption = Cat(DamageText(damage), ": ");
+            if (cause == causes_.end()) {
+                caption += "more than one interleaving makes it, and undoing any one alone does "
+                           "not undo it, so no single cause is drawn.";
+            } else {
+                caption += Told(*cause);
+            }
+            const auto lines = Wrapped(caption, kCaptionChars);
+            y += 10;
+            const char* colour = cause == causes_.end() ? kFaint : CauseColour(damage);
+            if (cause != causes_.end())
+                body_ += Badge(kMargin + 8, y + 8, static_cast<int>(cause - causes_.begin()) + 1,
+                               colour);
+            for (const std::string& line : lines) {
+                y += 16;
+                body_ += Text(kMargin + 24, y, line, 12, colour);
+            }
+        }
+        return y;
+    }
+
+    // The cause in one line: each of its steps with what it did there; a
+    // role that steps share one after another (the first and the last of
+    // the other worker's writes, the reads of a pass) told once, for the
+    // steps from the first to the last.
+    std::string Told(const Cause& cause) const
+    {
+        const auto roles = Roles(cause);
+        const std::size_t n = std::min(cause.steps.size(), roles.size());
+        std::string text;
+        for (std::size_t k = 0; k < n;) {
+            std::size_t end = k;
+            while (end + 1 < n && roles[end + 1] == roles[k])
+                ++end;
+            text += Cat(text.empty() ? "" : ", ", roles[k], " (",
+                        StepsText(cause.steps[k], cause.steps[end]), ")");
+            k = end + 1;
+        }
+        return text + ".";
+    }
+
+    int Legend(int y)
+    {
+        y += 16;
+        int x = kMargin;
+        const auto swatch = [&](Worker worker) {
+            body_ += Element("rect",
+                             {{"x", x},
+                              {"y", y - 10},
+                              {"width", 14},
+                              {"height", 12},
+                              {"fill", WorkerFill(worker)},
+                              {"stroke", WorkerColour(worker)}});
+            body_ += Text(x + 20, y, Cat(WorkerName(worker), " worker"), 12, kInk);
+            x += 120;
+        };
+        swatch(Worker::Sort);
+        swatch(Worker::Multiply);
+        body_ += ReadMark(x + 6, y - 4, kInk);
+        body_ += Text(x + 16, y, "reads", 12, kInk);
+        x += 64;
+        body_ += WriteMark(x + 6, y - 4, kInk);
+        body_ += Text(x + 16, y, "writes an element", 12, kInk);
+        x += 140;
+        body_ += Element("polyline",
+                         {{"points",
+                           Cat(to_string(x), ",", to_string(y - 4), " ", to_string(x + 24), ",",
+                               to_string(y - 4))},
+                          {"stroke", kInk},
+                          {"stroke-width", 3},
+                          {"fill", "none"}});
+        body_ += Text(x + 30, y, "preemption", 12, kInk);
+        x += 110;
+        const bool locks = std::any_of(traced_.events.begin(), traced_.events.end(),
+                                       [](const Event& e) { return e.locksTaken != 0; });
+        if (locks) {
+            body_ += Element(
+                "rect",
+                {{"x", x}, {"y", y - 11}, {"width", 5}, {"height", 14}, {"fill", "#555555"}});
+            body_ += Text(x + 12, y, "holds the lock", 12, kInk);
+            x += 120;
+        }
+        if (!traced_.waits.empty()) {
+            body_ += Element("rect",
+                             {{"x", x},
+                              {"y", y - 11},
+                              {"width", 20},
+                              {"height", 14},
+                              {"fill", "url(#waiting)"},
+                              {"stroke", "#999999"}});
+            body_ += Text(x + 26, y, "waits for the lock", 12, kInk);
+        }
+        return y + 6;
+    }
+
+    static std::string ReadMark(int x, int y, const char* colour)
+    {
+        return Element("circle",
+                       {{"cx", x},
+                        {"cy", y},
+                        {"r", 4},
+                        {"fill", "#ffffff"},
+                        {"stroke", colour},
+                        {"stroke-width", "1.5"}});
+    }
+
+    static std::string WriteMark(int x, int y, const char* colour)
+    {
+        return Element("rect",
+                       {{"x", x - 4}, {"y", y - 4}, {"width", 8}, {"height", 8}, {"fill", colour}});
+    }
+
+    // The lanes' names and the columns' indices with the values they start
+    // with.
+    int ColumnHeads(int y)
+    {
+        y += 16;
+        for (const Worker worker : {Worker::Sort, Worker::Multiply})
+            body_ += TextElement("text",
+                                 {{"class", "lane"},
+                                  {"id", Cat("lane-", WorkerName(worker))},
+                                  {"x", LaneX(worker) + kLaneWidth / 2},
+                                  {"y", y + 8},
+                                  {"font-family", kSans},
+                                  {"font-size", 15},
+                                  {"font-weight", "bold"},
+                                  {"fill", WorkerColour(worker)},
+                                  {"text-anchor", "middle"}},
+                                 WorkerName(worker));
+        body_ += Text(kGridX + kGridWidth / 2, y - 2, "the shared array", 12, kFaint, "middle");
+        y += 16;
+        for (int c = 0; c < kColumns; ++c)
+            body_ += Text(ColumnCentre(c), y, Cell(c), 12, kInk, "middle", "bold");
+        y += 13;
+        for (int c = 0; c < kColumns; ++c)
+            body_ +=
+                Text(ColumnCentre(c), y, to_string(kInitialValues[static_cast<std::size_t>(c)]), 10,
+                     kFaint, "middle");
+        return y + 2;
+    }
+
+    // Stripes behind every second column, from the heads to the values the
+    // run ends with.
+    void Columns(int top, int bottom)
+    {
+        for (int c = 0; c < kColumns; c += 2)
+            background_ += Element("rect",
+                                   {{"x", kGridX + c * kColumnWidth},
+                                    {"y", top},
+                                    {"width", kColumnWidth},
+                                    {"height", bottom - top},
+                                    {"fill", "#000000"},
+                                    {"fill-opacity", "0.05"}});
+    }
+
+    int Timeline(int y)
+    {
+        auto& rows = rows_.All();
+        const auto stretches = FindStretches(traced_);
+        std::size_t r = 0;
+        for (std::size_t s = 0; s < stretches.size(); ++s) {
+            Block block{stretches[s], 0, 0, 0};
+            if (s > 0) {
+                block.switchY = y + kSwitchGap / 2;
+                y += kSwitchGap;
+            }
+            block.top = y;
+            y += kBlockHeader;
+            for (; r < rows.size() && rows[r].stretch == s; ++r) {
+                rows[r].top = y;
+                y += kRowHeight;
+            }
+            block.bottom = y + 4;
+            y = block.bottom;
+            blocks_.push_back(block);
+        }
+        for (const Block& block : blocks_)
+            DrawBlock(block);
+        DrawLocks();
+        for (const Row& row : rows)
+            DrawRow(row);
+        for (std::size_t c = 0; c < causes_.size(); ++c)
+            DrawCause(c);
+        DrawStepLabels();
+        // The switches last: their labels cross the columns, and stay
+        // readable over a cause's arrow.
+        for (std::size_t s = 1; s < blocks_.size(); ++s)
+            DrawSwitch(blocks_[s - 1], blocks_[s]);
+        return y;
+    }
+
+    void DrawBlock(const Block& block)
+    {
+        const Worker worker = block.stretch.worker;
+        const int x = LaneX(worker);
+        background_ += Element("rect",
+                               {{"class", Cat("stretch ", WorkerName(worker))},
+                                {"x", x},
+                                {"y", block.top},
+                                {"width", kLaneWidth},
+                                {"height", block.bottom - block.top},
+                                {"rx", 5},
+                                {"fill", WorkerFill(worker)},
+                                {"stroke", WorkerColour(worker)},
+                                {"stroke-width", 1}});
+        // A faint band across the columns, for the rows of this block.
+        background_ += Element("rect",
+                               {{"x", kGridX},
+                                {"y", block.top + kBlockHeader - 2},
+                                {"width", kGridWidth},
+                                {"height", block.bottom - block.top - kBlockHeader},
+                                {"fill", WorkerFill(worker)},
+                                {"fill-opacity", "0.5"}});
+        body_ +=
+            Text(x + 12, block.top + 13,
+                 Cat(WorkerName(worker), ", ", StepsText(block.stretch.first, block.stretch.last)),
+                 11, WorkerColour(worker), "start", "bold");
+    }
+
+    // The switch from one block to the next: a preemption, a wait for the
+    // lock, or the end of a worker.
+    void DrawSwitch(const Block& from, const Block& to)
+    {
+        const std::uint32_t after = static_cast<std::uint32_t>(from.stretch.last + 1);
+        const bool preempted = std::find(schedule_.preemptions.begin(), schedule_.preemptions.end(),
+                                         after) != schedule_.preemptions.end();
+        const Worker worker = from.stretch.worker;
+        const bool waits =
+            std::any_of(traced_.waits.begin(), traced_.waits.end(),
+                        [&](const LockWait& w) { return w.worker == worker && w.from == after; });
+        const int fromX =
+            worker == Worker::Sort ? kSortLaneX + kLaneWidth - 30 : kMultiplyLaneX + 30;
+        const int toX = worker == Worker::Sort ? kMultiplyLaneX + 30 : kSortLaneX + kLaneWidth - 30;
+        const int y = to.switchY;
+        std::string said;
+        if (preempted)
+            said = Cat("preempted after step ", to_string(after));
+        else if (waits)
+            said = Cat(WorkerName(worker), " must wait for the lock");
+        else
+            said = Cat(WorkerName(worker), " is done");
+        std::string mark = Cat(Open("g", {{"class", preempted ? "preemption" : "switch"}}), ">\n");
+        mark += Element("path",
+                        {{"d",
+                          Cat("M", to_string(fromX), ",", to_string(from.bottom), " L",
+                              to_string(fromX), ",", to_string(y), " L", to_string(toX), ",",
+                              to_string(y), " L", to_string(toX), ",", to_string(to.top))},
+                         {"fill", "none"},
+                         {"stroke", preempted ? kInk : "#999999"},
+                         {"stroke-width", preempted ? 3 : 1},
+                         {"stroke-dasharray", preempted ? "none" : "4,3"}});
+        const int width = static_cast<int>(said.size()) * 7 + 12;
+        mark += Element("rect",
+                        {{"x", kGridX + kGridWidth / 2 - width / 2},
+                         {"y", y - 9},
+                         {"width", width},
+                         {"height", 17},
+                         {"rx", 8},
+                         {"fill", preempted ? kInk : "#ffffff"},
+                         {"stroke", preempted ? kInk : "#999999"}});
+        mark += Text(kGridX + kGridWidth / 2, y + 4, said, 11, preempted ? "#ffffff" : kFaint,
+                     "middle", preempted ? "bold" : "normal");
+        body_ += mark + "</g>\n";
+    }
+
+    // Where a step boundary (a step count) falls: at a switch, the middle
+    // of the gap before the next block; else the top of its row.
+    int BoundaryY(std::uint32_t count) const
+    {
+        if (count >= traced_.events.size())
+            return blocks_.empty() ? 0 : blocks_.back().bottom;
+        for (const Block& block : blocks_)
+            if (block.stretch.first == count)
+                return block.switchY > 0 ? block.switchY : block.top;
+        return rows_.Of(count).top;
+    }
+
+    // The locks held, as bars at the lanes' inner edges, and the waits for
+    // them, hatched.
+    void DrawLocks()
+    {
+        std::array<std::array<std::size_t, kMaxLocks>, 2> taken{};
+        for (std::size_t i = 0; i < traced_.events.size(); ++i) {
+            const Event& event = traced_.events[i];
+            const std::size_t w = Slot(event.worker);
+            for (int lock = 0; lock < kMaxLocks; ++lock) {
+                const unsigned bit = 1u << static_cast<unsigned>(lock);
+                const auto l = static_cast<std::size_t>(lock);
+                if ((event.locksTaken & bit) != 0)
+                    taken[w][l] = i;
+                if ((event.locksLeft & bit) == 0)
+                    continue;
+                const int top = rows_.Of(taken[w][l]).top + 2;
+                const int bottom = rows_.Of(i).top + kRowHeight - 2;
+                const int x = LaneX(event.worker) + 3 + lock * 6;
+                std::string bar = Cat(Open("g", {{"class", "lock-held"}}), ">\n");
+                bar += TextElement(
+                    "title", {},
+                    Cat(WorkerName(event.worker), " holds the lock, ", StepsText(taken[w][l], i)));
+                bar += Element("rect",
+                               {{"x", x},
+                                {"y", top},
+                                {"width", 5},
+                                {"height", bottom - top},
+                                {"fill", "#555555"}});
+                body_ += bar + "</g>\n";
+            }
+        }
+        for (const LockWait& wait : traced_.waits) {
+            const int top = BoundaryY(wait.from);
+            const int bottom = BoundaryY(wait.until);
+            if (bottom <= top)
+                continue;
+            const int x = LaneX(wait.worker) + 8;
+            std::string mark = Cat(Open("g", {{"class", "lock-wait"}}), ">\n");
+            mark += Element("rect",
+                            {{"x", x},
+                             {"y", top},
+                             {"width", kLaneWidth - 16},
+                             {"height", bottom - top},
+                             {"fill", "url(#waiting)"},
+                             {"stroke", "#999999"},
+                             {"stroke-dasharray", "4,3"}});
+            const int middle = (top + bottom) / 2;
+            mark += Element("rect",
+                            {{"x", x + 20},
+                             {"y", middle - 10},
+                             {"width", kLaneWidth - 56},
+                             {"height", 18},
+                             {"fill", "#ffffff"}});
+            mark += Text(x + (kLaneWidth - 16) / 2, middle + 3,
+                         Cat("waits for the lock, ", StepsText(wait.from, wait.until - 1)), 11,
+                         kInk, "middle");
+            body_ += mark + "</g>\n";
+        }
+    }
+
+    void DrawRow(const Row& row)
+    {
+        const Worker worker = traced_.events[row.first].worker;
+        body_ += Text(LaneX(worker) + 16, row.top + 13, Shortened(row.label, kLabelChars), 11,
+                      row.named ? kInk : "#333333", "start", row.named ? "bold" : "normal");
+        if (row.named)
+            return;  // its mark is the cause's
+        std::array<bool, kArraySize> reads{};
+        std::array<bool, kArraySize> writes{};
+        for (std::size_t i = row.first; i <= row.last; ++i) {
+            const Event& event = traced_.events[i];
+            if (event.kind == Event::Read)
+                reads[event.index] = true;
+            else if (event.kind == Event::Write)
+                writes[event.index] = true;
+        }
+        for (int c = 0; c < kColumns; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            if (reads[k])
+                body_ += ReadMark(ColumnCentre(c) - 7, RowMiddle(row), WorkerColour(worker));
+            if (writes[k])
+                body_ += WriteMark(ColumnCentre(c) + 7, RowMiddle(row), WorkerColour(worker));
+        }
+    }
+
+    // A cause: its steps marked in its colour, with its badge in their
+    // rows, and arrows where one of its steps feeds another.
+    void DrawCause(std::size_t c)
+    {
+        const Cause& cause = causes_[c];
+        const char* colour = CauseColour(cause.damage);
+        const int number = static_cast<int>(c) + 1;
+        std::string group =
+            Cat(Open("g", {{"class", "cause"}, {"id", Cat("cause-", PictureName(cause.damage))}}),
+                ">\n");
+        group += TextElement("title", {}, Cat(to_string(number), ". ", DamageText(cause.damage)));
+        const auto& events = traced_.events;
+        for (const auto& [from, to] : Arrows(cause)) {
+            if (to >= cause.steps.size() || cause.steps[from] == cause.steps[to])
+                continue;
+            const auto [x1, y1] = MarkAt(cause.steps[from]);
+            const auto [x2, y2] = MarkAt(cause.steps[to]);
+            group += Element("line",
+                             {{"x1", x1},
+                              {"y1", y1 + 7 * (y2 > y1 ? 1 : -1)},
+                              {"x2", x2},
+                              {"y2", y2 - 9 * (y2 > y1 ? 1 : -1)},
+                              {"stroke", colour},
+                              {"stroke-width", 2},
+                              {"stroke-dasharray", "6,3"},
+                              {"marker-end", Cat("url(#arrow-", to_string(number), ")")}});
+        }
+        for (std::size_t k = 0; k < cause.steps.size(); ++k) {
+            const std::size_t step = cause.steps[k];
+            if (step >= events.size() ||
+                std::find(cause.steps.begin(), cause.steps.begin() + static_cast<std::ptrdiff_t>(k),
+                          step) != cause.steps.begin() + static_cast<std::ptrdiff_t>(k))
+                continue;
+            const Row& row = rows_.Of(step);
+            const auto& namers = namers_.at(step);
+            const auto rank =
+                static_cast<int>(std::find(namers.begin(), namers.end(), c) - namers.begin());
+            const Event& event = events[step];
+            const int laneX = LaneX(event.worker);
+            group += Badge(laneX + kLaneWidth - 14 - 19 * rank, RowMiddle(row), number, colour);
+            if (rank > 0)
+                continue;  // the first cause that names a step marks it
+            const auto [x, y] = MarkAt(step);
+            // Each step a cause names has one mark, found by its number.
+            const std::string id = Cat("step-", to_string(step + 1));
+            if (event.kind == Event::Read)
+                group += Element("circle",
+                                 {{"id", id},
+                                  {"cx", x},
+                                  {"cy", y},
+                                  {"r", 7},
+                                  {"fill", "#ffffff"},
+                                  {"stroke", colour},
+                                  {"stroke-width", 3}});
+            else if (event.kind == Event::Write)
+                group += Element("rect",
+                                 {{"id", id},
+                                  {"x", x - 7},
+                                  {"y", y - 7},
+                                  {"width", 14},
+                                  {"height", 14},
+                                  {"fill", colour}});
+            else
+                group += Element("rect",
+                                 {{"id", id},
+                                  {"x", laneX + 8},
+                                  {"y", row.top + 1},
+                                  {"width", kLaneWidth - 16},
+                                  {"height", kRowHeight - 2},
+                                  {"rx", 4},
+                                  {"fill", "none"},
+                                  {"stroke", colour},
+                                  {"stroke-width", 2}});
+        }
+        if (cause.mechanism == Mechanism::LineBetweenLines ||
+            cause.mechanism == Mechanism::LineInsideLine)
+            group += Bracket(cause, colour, static_cast<int>(c));
+        body_ += group + "</g>\n";
+    }
+
+    // Along the first worker's lane, from the step that opened what the
+    // other broke into to the step that closed it.
+    std::string Bracket(const Cause& cause, const char* colour, int shift) const
+    {
+        if (cause.steps.size() < 3)
+            return {};
+        const Worker worker = traced_.events[cause.steps[0]].worker;
+        const int x = worker == Worker::Sort ? kSortLaneX + kLaneWidth + 4 + 3 * shift
+                                             : kMultiplyLaneX - 4 - 3 * shift;
+        const int inward = worker == Worker::Sort ? -4 : 4;
+        const int top = RowMiddle(rows_.Of(cause.steps[0]));
+        const int bottom = RowMiddle(rows_.Of(cause.steps[2]));
+        return Element("path",
+                       {{"d",
+                         Cat("M", to_string(x + inward), ",", to_string(top), " L", to_string(x),
+                             ",", to_string(top), " L", to_string(x), ",", to_string(bottom), " L",
+                             to_string(x + inward), ",", to_string(bottom))},
+                        {"fill", "none"},
+                        {"stroke", colour},
+                        {"stroke-width", 2}});
+    }
+
+    // Where a step's mark stands: in its element's column, or for an
+    // insertion at the lane's edge beside the grid.
+    std::pair<int, int> MarkAt(std::size_t step) const
+    {
+        const Event& event = traced_.events[step];
+        const int y = RowMiddle(rows_.Of(step));
+        if (event.kind == Event::Insert)
+            return {event.worker == Worker::Sort ? kGridX + 6 : kGridX + kGridWidth - 6, y};
+        return {ColumnCentre(event.index), y};
+    }
+
+    // Beside each step a cause names: its value, and what it did in the
+    // causes that name it.
+    void DrawStepLabels()
+    {
+        for (const auto& [step, namers] : namers_) {
+            const Event& event = traced_.events[step];
+            if (event.kind == Event::Insert)
+                continue;
+            std::string roles;
+            for (const std::size_t c : namers) {
+                const auto all = Roles(causes_[c]);
+                const auto& steps = causes_[c].steps;
+                const auto k = static_cast<std::size_t>(
+                    std::find(steps.begin(), steps.end(), step) - steps.begin());
+                if (k < all.size() && roles.find(all[k]) == std::string::npos)
+                    roles += Cat(roles.empty() ? "" : "; ", all[k]);
+            }
+            std::string said = to_string(event.value);
+            if (event.kind == Event::Write)
+                said += Cat(" over ", to_string(event.previous));
+            if (!roles.empty())
+                said += Cat(" (", roles, ")");
+            const auto [x, y] = MarkAt(step);
+            const bool right = event.index < kArraySize / 2;
+            body_ +=
+                Text(right ? x + 12 : x - 12, y + 4, said, 11,
+                     CauseColour(causes_[namers.front()].damage), right ? "start" : "end", "bold");
+        }
+    }
+
+    int FinalValues(int y)
+    {
+        y += 14;
+        body_ += Text(kGridX - 8, y + 4, "the array at the end", 11, kFaint, "end");
+        const bool wide = std::any_of(traced_.values.begin(), traced_.values.end(),
+                                      [](std::uint32_t v) { return v >= 100000; });
+        for (int c = 0; c < kColumns; ++c)
+            body_ +=
+                Text(ColumnCentre(c), y + (wide && c % 2 == 1 ? 13 : 0),
+                     to_string(traced_.values[static_cast<std::size_t>(c)]), 10, kInk, "middle");
+        return y + (wide ? 17 : 4);
+    }
+
+    // What the run printed, each worker's text in its colour, the values
+    // that show damage marked with the badge of their cause.
+    int Output(int y)
+    {
+        y += 14;
+        body_ += Text(kMargin, y, "It prints:", 13, kInk, "start", "bold");
+        y += 6;
+        std::vector<std::pair<std::size_t, std::size_t>> shown;  // insertion, cause
+        for (std::size_t c = 0; c < causes_.size(); ++c)
+            for (const std::size_t insertion : WhereShown(traced_, causes_[c]))
+                shown.emplace_back(insertion, c);
+        const std::string& output = traced_.output;
+        const int left = kMargin + 8;
+        const auto xOf = [&](std::size_t column) {
+            return left + static_cast<int>(column) * kCharTenths / 10;
+        };
+        const int lineHeight = 16;
+        std::size_t lineBegin = 0;
+        while (lineBegin < output.size()) {
+            std::size_t lineEnd = output.find("\r\n", lineBegin);
+            if (lineEnd == std::string::npos)
+                lineEnd = output.size();
+            const std::size_t length = lineEnd - lineBegin;
+            const std::size_t visual =
+                length == 0 ? 1 : (length + kOutputColumns - 1) / kOutputColumns;
+            const int top = y;
+            std::string marks;
+            std::string text;
+            std::vector<std::size_t> marked;  // the causes of marks in this line
+            for (std::size_t i = 0; i < traced_.events.size(); ++i) {
+                const Event& event = traced_.events[i];
+                if (event.kind != Event::Insert || event.textBegin < lineBegin ||
+                    event.textBegin >= lineEnd)
+                    continue;
+                const std::size_t end = std::min<std::size_t>(event.textEnd, lineEnd);
+                std::vector<std::size_t> causes;
+                for (const auto& [insertion, c] : shown)
+                    if (insertion == i)
+                        causes.push_back(c);
+                // The piece, cut where the line wraps.
+                for (std::size_t at = event.textBegin; at < end;) {
+                    const std::size_t column = at - lineBegin;
+                    const std::size_t row = column / kOutputColumns;
+                    const std::size_t cut = std::min(end, lineBegin + (row + 1) * kOutputColumns);
+                    const int x = xOf(column % kOutputColumns);
+                    const int baseline = top + lineHeight * static_cast<int>(row + 1);
+                    for (const std::size_t c : causes) {
+                        marks +=
+                            Element("rect",
+                                    {{"class", Cat("damaged ", PictureName(causes_[c].damage))},
+                                     {"x", x - 1},
+                                     {"y", baseline - 12},
+                                     {"width", xOf(cut - lineBegin) - x + 2},
+                                     {"height", 16},
+                                     {"rx", 3},
+                                     {"fill", CauseColour(causes_[c].damage)},
+                                     {"fill-opacity", "0.22"},
+                                     {"stroke", CauseColour(causes_[c].damage)},
+                                     {"stroke-width", 2}});
+                    }
+                    if (output.find_first_not_of(' ', at) >= cut) {
+                        at = cut;
+                        continue;  // blanks show as the space between pieces
+                    }
+                    text += TextElement("text",
+                                        {{"x", x},
+                                         {"y", baseline},
+                                         {"font-family", kMono},
+                                         {"font-size", kOutputFontSize},
+                                         {"fill", WorkerColour(event.worker)},
+                                         {"xml:space", "preserve"}},
+                                        output.substr(at, cut - at));
+                    at = cut;
+                }
+                for (const std::size_t c : causes)
+                    if (std::find(marked.begin(), marked.end(), c) == marked.end())
+                        marked.push_back(c);
+            }
+            body_ += marks + text;
+            // The badges after the line, with what the marks show; those
+            // that do not fit beside it go below.
+            const std::size_t lastColumns = length - (visual - 1) * kOutputColumns;
+            int x = xOf(length == 0 ? 0 : lastColumns) + 16;
+            int baseline = top + lineHeight * static_cast<int>(visual);
+            for (const std::size_t c : marked) {
+                const char* colour = CauseColour(causes_[c].damage);
+                const char* said = ShownText(causes_[c].damage);
+                const int width = 28 + static_cast<int>(std::string_view(said).size()) * 7;
+                if (x + width > kWidth - kMargin) {
+                    x = left + 16;
+                    baseline += lineHeight;
+                }
+                body_ += Badge(x, baseline - 4, static_cast<int>(c) + 1, colour);
+                body_ += Text(x + 12, baseline, said, 11, colour, "start", "bold");
+                x += width;
+            }
+            y = baseline;
+            lineBegin = lineEnd + 2;
+        }
+        return y;
+    }
+
+    const std::string& title_;
+    const Schedule& schedule_;
+    const Outcome& traced_;
+    const std::vector<Cause>& causes_;
+    Rows rows_;
+    std::map<std::size_t, std::vector<std::size_t>> namers_;  // step: the causes naming it
+    std::vector<Block> blocks_;
+    std::string background_;
+    std::string body_;
+};
+
+}  // namespace
+
+const char* PictureName(Damage damage)
+{
+    switch (damage) {
+    case Damage::LineOrder:
+        return "line-order";
+    case Damage::MixedLines:
+        return "mixed-lines";
+    case Damage::UnsortedDoubled:
+        return "unsorted-doubled";
+    case Damage::SortedNotAscending:
+        return "sorted-not-ascending";
+    case Damage::ValueLost:
+        return "lost-value";
+    case Damage::DoublingLost:
+        return "lost-doubling";
+    }
+    return "damage";
+}
+
+std::string Picture(const std::string& title, const Schedule& schedule, const Outcome& traced,
+                    const std::vector<Cause>& causes)
+{
+    return Drawing(title, schedule, traced, causes).Draw();
+}
+
+}  // namespace racelab
