@@ -12,7 +12,7 @@
 
 #include "execution/bodies.h"
 #include "search/explorer.h"
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "run_program.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "console.h"
 #include "execution/placements.h"

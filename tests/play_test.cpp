@@ -10,7 +10,7 @@
 #include "execution/bodies.h"
 #include "execution/placements.h"
 #include "execution/schedule_file.h"
-#include "views/code.h"
+#include "execution/source_lines.h"
 #include "views/play.h"
 
 namespace {

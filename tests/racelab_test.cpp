@@ -9,7 +9,7 @@
 #include "array_steps.h"
 #include "execution/bodies.h"
 #include "search/explorer.h"
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "causes/causes.h"
 #include "views/narrate.h"
 #include "causes/text_form.h"

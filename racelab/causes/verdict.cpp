@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "causes/causes.h"
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "execution/bodies.h"
 #include "search/text_search.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"

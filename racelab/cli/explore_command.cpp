@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "causes/causes.h"
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
 #include "search/lock_table.h"
-#include "views/narrate.h"
+#include "causes/telling.h"
 
 namespace racelab {
 

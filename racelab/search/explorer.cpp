@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "thread.h"
 
 namespace racelab {

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 
 namespace racelab {
 

@@ -5,7 +5,6 @@
 // damage in it came about.
 
 #include <string>
-
 #include <vector>
 
 #include "causes/causes.h"
@@ -17,8 +16,5 @@ namespace racelab {
 // own (FindCauses). Lines end in "\n".
 std::string Narrate(const Schedule& schedule, const Outcome& traced,
                     const std::vector<Cause>& causes);
-
-// One cause in one sentence, with its steps and values.
-std::string TellCause(const Outcome& traced, const Cause& cause);
 
 }  // namespace racelab

@@ -5,22 +5,14 @@
 
 #include "execution/schedule_file.h"
 #include "search/explorer.h"
-#include "views/code.h"
-#include "views/narrate.h"
+#include "execution/source_lines.h"
+#include "causes/telling.h"
 
 namespace racelab {
 
 namespace {
 
 using std::to_string;
-
-std::string Cell(int index)
-{
-    std::string cell(1, '[');
-    cell += to_string(index);
-    cell += ']';
-    return cell;
-}
 
 // Breaks the text into lines of at most `width` characters, at blanks.
 std::vector<std::string> Wrapped(const std::string& text, std::size_t width)

@@ -9,6 +9,7 @@
 
 #include "causes/actions.h"
 #include "causes/shown.h"
+#include "causes/telling.h"
 #include "shared_array.h"
 
 namespace racelab {
@@ -230,11 +231,6 @@ std::string Text(int x, int y, std::string_view text, int size, const char* colo
                         {"fill", colour},
                         {"text-anchor", anchor}},
                        text);
-}
-
-std::string Cell(int index)
-{
-    return Cat("[", to_string(index), "]");
 }
 
 // At most `chars` characters; a shortened text ends in an ellipsis.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "causes/verdict.h"
 #include "execution/bodies.h"

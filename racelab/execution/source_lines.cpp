@@ -1,4 +1,4 @@
-#include "views/code.h"
+#include "execution/source_lines.h"
 
 #include <cstdio>
 #include <cstdlib>

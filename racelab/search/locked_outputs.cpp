@@ -1,4 +1,4 @@
-#include "causes/locked_outputs.h"
+#include "search/locked_outputs.h"
 
 #include <algorithm>
 #include <array>
