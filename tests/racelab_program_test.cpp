@@ -349,6 +349,69 @@ TEST(RacelabProgramTest, APictureThatCannotBeWrittenIsRefused)
     }
 }
 
+// Each placement of the lock, as explore, explain, play and locks take it;
+// a schedule that play saved comes back in explain.
+TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
+{
+    const ProgramResult explored =
+        Racelab({"explore", "--lock", "doubling+swap", "--preemptions", "1"});
+    EXPECT_EQ(explored.exitStatus, 0) << explored.standardError;
+    EXPECT_TRUE(Contains(explored.standardOutput,
+                         "The workers with each doubling and each swap locked: every schedule"))
+        << explored.standardOutput;
+    // No schedule with one preemption loses a doubling.
+    const std::string row = "  a doubling lost";
+    EXPECT_TRUE(Contains(explored.standardOutput,
+                         row + std::string(56 - row.size(), ' ') + "           0           0\r\n"))
+        << explored.standardOutput;
+
+    const TempDir dir;
+    const std::string racy = NativePath(dir.Write("racy.txt", kRacy));
+    const ProgramResult twoLocks = Racelab({"explain", racy, "--lock", "two-locks"});
+    EXPECT_EQ(twoLocks.exitStatus, 0) << twoLocks.standardError;
+    EXPECT_TRUE(Contains(twoLocks.standardOutput,
+                         "The workers with each worker a lock of its own print this text"))
+        << twoLocks.standardOutput;
+
+    const std::string saved = NativePath(dir.Path() / "saved.txt");
+    Racelab({"play", "--lock", "late", "--keys", "sss2w", "--save", saved});
+    const ProgramResult told = Racelab({"explain", "--schedule", saved, "--svg",
+                                        NativePath(dir.Path() / "saved.svg")});
+    EXPECT_EQ(told.exitStatus, 0) << told.standardError;
+    EXPECT_TRUE(Contains(told.standardOutput,
+                         "of the workers with the sort takes the lock after its first line: sort "
+                         "first, preempted after step 3."))
+        << told.standardOutput;
+    EXPECT_FALSE(testing_support::ReadWholeFile(dir.Path() / "saved.svg").empty());
+
+    const ProgramResult notASchedule = Racelab({"explain", "--schedule", racy});
+    EXPECT_EQ(notASchedule.exitStatus, 2);
+    EXPECT_TRUE(Contains(notASchedule.standardError, "holds no schedule: line 1 is neither"))
+        << notASchedule.standardError;
+
+#ifndef FEW_PROGRAM_RUNS  // every placement explored: minutes under a sanitizer
+    const ProgramResult locks = Racelab({"locks"});
+    EXPECT_EQ(locks.exitStatus, 0) << locks.standardError;
+    for (const char* row : {"none ", "whole ", "late ", "announce ", "two-locks ", "doubling ",
+                            "swap ", "doubling+swap ", "pass+doubling "})
+        EXPECT_TRUE(Contains(locks.standardOutput, std::string("\r\n") + row))
+            << row << locks.standardOutput;
+#endif
+}
+
+TEST(RacelabProgramTest, RunKeepsEachDistinctOutputForExplain)
+{
+    const TempDir dir;
+    const ProgramResult run =
+        Racelab({"run", "galmee", "20", "--pipe", "--keep", NativePath(dir.Path() / "kept")});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string first = testing_support::ReadWholeFile(dir.Path() / "kept" / "1.txt");
+    EXPECT_TRUE(Contains(first, "Sortiertes Array: ")) << first;
+    const ProgramResult explained =
+        Racelab({"explain", NativePath(dir.Path() / "kept" / "1.txt")});
+    EXPECT_EQ(explained.exitStatus, 0) << explained.standardOutput;
+}
+
 TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
 {
     const struct {
@@ -376,6 +439,8 @@ TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
         {{"explore", "--preemptions"}, 2, "racelab: --preemptions needs a value"},
         {{"explore", "--preemptions", "4"}, 2, "racelab: K is a number from 0 to 3, and 4 is not"},
         {{"explore", "guarded"}, 2, "racelab: guarded is not a program of the suite"},
+        {{"explore", "--lock", "everywhere"}, 2, "racelab: everywhere is not a placement of the lock"},
+        {{"explain", "racy.txt", "--schedule", "mine.txt"}, 2, "explain takes no output with it"},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -16,6 +16,7 @@ namespace racelab {
 // "galmee" or "mutu": whose workers, with whose guard.
 struct ExploreCommand {
     std::string program = "galmee";
+    std::string lock;                   // a placement's name; empty: the program's own
     std::optional<int> maxPreemptions;  // none: 2 for galmee, 3 for mutu
     std::string svgDirectory;           // when given: a picture of each simplest schedule
 };
@@ -28,12 +29,15 @@ struct RunCommand {
     Capture capture = Capture::Terminal;
     int show = 0;     // 1 and up: print that output of the histogram
     int explain = 0;  // 1 and up: explain that output of the histogram
+    std::string keep;  // when given: each distinct output saved in this folder
 };
 
 struct ExplainCommand {
     std::string program = "galmee";
-    std::string file;  // empty or "-": standard input
-    std::string svg;   // when given: the picture of the schedule found
+    std::string lock;      // a placement's name; empty: the program's own
+    std::string file;      // empty or "-": standard input
+    std::string schedule;  // when given: tell this saved schedule instead
+    std::string svg;       // when given: the picture of the schedule told
 };
 
 struct PlayCommand {

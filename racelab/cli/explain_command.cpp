@@ -1,6 +1,7 @@
 // racelab explain: the schedule behind one output of mutu or galmee, found
 // by a search that the text guides, replayed and told.
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
+#include "execution/placements.h"
+#include "execution/schedule_file.h"
 #include "launch/launch.h"
 #include "search/text_search.h"
 #include "views/svg.h"
@@ -114,16 +117,75 @@ std::string Searched(const TextSearchResult& found, double seconds)
 
 }  // namespace
 
-int Execute(const ExplainCommand& command)
+namespace {
+
+// Writes the picture, if one was asked for; an error sentence, or nothing.
+std::string DrawIfAsked(const ExplainCommand& command, const std::string& title,
+                        const Schedule& schedule, const Told& told)
 {
-    const bool guarded = command.program == "mutu";
-    const std::string workers = guarded ? "mutu's workers" : "galmee's workers";
-    const Input input = ReadInput(command.file);
+    if (command.svg.empty())
+        return {};
+    if (const std::string failed =
+            WriteFile(command.svg, Picture(title, schedule, told.traced, told.causes));
+        !failed.empty())
+        return failed;
+    SayLine();
+    SayLine("The picture of this schedule is in " + command.svg + ".");
+    return {};
+}
+
+// explain --schedule: a saved schedule, replayed and told.
+int ExplainSchedule(const ExplainCommand& command)
+{
+    const Input input = ReadInput(command.schedule);
     if (const std::string unusable = Unusable(input); !unusable.empty())
         return Refuse(unusable);
+    std::string problem;
+    const SavedSchedule saved = ParseSchedule(input.bytes, problem);
+    if (!problem.empty())
+        return Refuse(input.name + " holds no schedule: " + problem);
+    const Placement& placement = *FindPlacement(saved.lock);
+    SayLine("The schedule in " + input.name + ", of the workers with " +
+            std::string(placement.title) + ": " + Describe(saved.schedule) + ".");
+    SayLine();
+    const Told told = Story(placement.bodies, saved.schedule);
+    Say(told.text);
+    if (const std::string failed =
+            DrawIfAsked(command, saved.program + ": the schedule in " + input.name,
+                        saved.schedule, told);
+        !failed.empty()) {
+        runtime::cout.Flush();
+        return Refuse(failed);
+    }
+    runtime::cout.Flush();
+    return 0;
+}
+
+}  // namespace
+
+int Execute(const ExplainCommand& command)
+{
     if (!command.svg.empty())
         if (const std::string unwritable = CannotWrite(command.svg); !unwritable.empty())
             return Refuse(unwritable);
+    if (!command.schedule.empty())
+        return ExplainSchedule(command);
+
+    // The workers are the program's, or those of another placement of the
+    // lock; the text is judged by mutu's lock when they are mutu's.
+    const std::string lock =
+        !command.lock.empty() ? command.lock : command.program == "mutu" ? "whole" : "none";
+    const Placement* placement = FindPlacement(lock);
+    if (placement == nullptr)
+        return Refuse(lock + " is not a placement of the lock; the placements are " +
+                      std::string(PlacementNames()));
+    const bool guarded = placement->name == "whole";
+    const std::string workers = placement->name == "none" ? std::string("galmee's workers")
+        : guarded ? std::string("mutu's workers")
+                  : "the workers with " + std::string(placement->title);
+    const Input input = ReadInput(command.file);
+    if (const std::string unusable = Unusable(input); !unusable.empty())
+        return Refuse(unusable);
 
     const Reading reading = ReadOutput(input.bytes);
     if (reading.candidates.empty()) {
@@ -140,12 +202,11 @@ int Execute(const ExplainCommand& command)
     if (guarded) {
         // The lock's rules tell at once whether mutu can print the text.
         const std::string& text = reading.candidates.front();
-        if (const auto why = WhyTheLockForbids(text); why && reading.candidates.size() == 1) {
+        if (const auto why = WhyTheLockForbids(text); why && reading.candidates.size() == 1)
             SayLine("mutu cannot print this text: " + *why + ".");
-        }
     }
 
-    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    const Bodies bodies = placement->bodies;
     const auto start = std::chrono::steady_clock::now();
     TextSearchResult found;
     std::string text;
@@ -174,8 +235,9 @@ int Execute(const ExplainCommand& command)
     }
 
     const std::size_t k = found.schedule->preemptions.size();
-    SayLine(std::string(guarded ? "mutu's" : "galmee's") + " workers print this text with a " +
-            "schedule of " + Counted(k, "preemption", "preemptions") +
+    std::string said = workers;
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    SayLine(said + " print this text with a schedule of " + Counted(k, "preemption", "preemptions") +
             (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
                                 : "; that is the fewest found, and fewer were not ruled out") +
             " (" + Searched(found, seconds) + ").");
@@ -195,19 +257,13 @@ int Execute(const ExplainCommand& command)
         return 1;
     }
     Say(told.text);
-    if (!command.svg.empty()) {
-        const std::string title = command.program +
-            (found.fewestProven
-                 ? ": the schedule with the fewest preemptions that prints this output"
-                 : ": a schedule that prints this output");
-        if (const std::string failed =
-                WriteFile(command.svg, Picture(title, *found.schedule, told.traced, told.causes));
-            !failed.empty()) {
-            runtime::cout.Flush();
-            return Refuse(failed);
-        }
-        SayLine();
-        SayLine("The picture of this schedule is in " + command.svg + ".");
+    const std::string title = command.program +
+        (found.fewestProven ? ": the schedule with the fewest preemptions that prints this output"
+                            : ": a schedule that prints this output");
+    if (const std::string failed = DrawIfAsked(command, title, *found.schedule, told);
+        !failed.empty()) {
+        runtime::cout.Flush();
+        return Refuse(failed);
     }
     runtime::cout.Flush();
     return 0;

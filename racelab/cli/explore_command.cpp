@@ -2,6 +2,7 @@
 // preemptions, what they print and what goes wrong in them.
 
 #include <algorithm>
+#include <unordered_set>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
+#include "execution/placements.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
 #include "views/svg.h"
@@ -29,7 +31,10 @@ std::string Bound(int k)
 
 int Execute(const ExploreCommand& command)
 {
-    const bool guarded = command.program == "mutu";
+    const std::string lock =
+        !command.lock.empty() ? command.lock : command.program == "mutu" ? "whole" : "none";
+    const Placement& placement = *FindPlacement(lock);
+    const bool guarded = placement.name == "whole";
     const std::string& pictures = command.svgDirectory;
     if (!pictures.empty())
         if (const std::string unwritable = CannotWriteInto(pictures); !unwritable.empty())
@@ -39,15 +44,23 @@ int Execute(const ExploreCommand& command)
     options.maxPreemptions = command.maxPreemptions.value_or(guarded ? 3 : 2);
     options.keepOutputs = guarded;
     options.threads = options.maxPreemptions >= 2 ? Cores() : 1;
-    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    // Every other placement is measured against mutu's outputs by their hashes.
+    std::unordered_set<TextHash, TextHashHasher> allowed;
+    if (!guarded) {
+        for (const std::string& output : LockedOutputs())
+            allowed.insert(HashText(output));
+        options.counted = &allowed;
+    }
+    const Bodies bodies = placement.bodies;
 
     const auto start = std::chrono::steady_clock::now();
     const Explored explored = Explore(bodies, options);
     const double seconds = SecondsSince(start);
     const int deepest = static_cast<int>(explored.schedules.size()) - 1;
 
-    SayLine(std::string(guarded ? "mutu's workers, with the lock: "
-                                : "galmee's workers, without the lock: ") +
+    SayLine((placement.name == "none" ? std::string("galmee's workers, without the lock: ")
+             : guarded               ? std::string("mutu's workers, with the lock: ")
+                                     : "The workers with " + std::string(placement.title) + ": ") +
             "every schedule with at most " +
             Counted(static_cast<std::uint64_t>(options.maxPreemptions), "preemption", "preemptions") +
             ", both start orders" +
@@ -108,6 +121,11 @@ int Execute(const ExploreCommand& command)
                     "be printed.");
         }
     }
+
+    if (!guarded)
+        SayLine("  " + Grouped(explored.countedOutputs) + " of the " +
+                Grouped(explored.distinctOutputs) + " distinct outputs are ones that mutu's lock "
+                "allows.");
 
     SayLine("  " + Seconds(seconds) + " on " + Counted(options.threads, "thread", "threads") +
             ", peak memory " + Mebibytes(PeakMemory()) + ".");

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
+#include "execution/placements.h"
 #include "console.h"
 
 namespace {
@@ -62,6 +63,18 @@ CLI::Validator Number(const std::string& what, long min, long max)
             return what + " is a number from " + racelab::Grouped(static_cast<std::uint64_t>(min)) +
                 " to " + racelab::Grouped(static_cast<std::uint64_t>(max)) + ", and " + text +
                 " is not";
+        },
+        "", "");
+}
+
+CLI::Validator Lock()
+{
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            if (racelab::FindPlacement(name) != nullptr)
+                return {};
+            return name + " is not a placement of the lock; the placements are " +
+                std::string(racelab::PlacementNames());
         },
         "", "");
 }
@@ -157,7 +170,7 @@ int main(int argc, char* argv[])
 
     std::function<const Command*(const std::string&)> find;
     const std::vector<Command> commands{
-        {"explore", "explore [galmee|mutu] [--preemptions K] [--svg DIR]",
+        {"explore", "explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]",
          [&](CLI::App& app) {
              app.description(
                  "Visits every schedule of the two workers of galmee (the default) or mutu with at "
@@ -167,10 +180,17 @@ int main(int argc, char* argv[])
              app.add_option("program", explore.program,
                             "galmee, without the lock; or mutu, with it")
                  ->check(Program());
+             app.add_option("--lock", explore.lock,
+                            "another placement of the lock (racelab help locks): none, whole, "
+                            "late, announce, two-locks, doubling, swap, doubling+swap, "
+                            "pass+doubling")
+                 ->check(Lock())
+                 ->type_name("NAME");
              app.add_option("--preemptions", explore.maxPreemptions,
-                            "K, 0 to 3: 2 for galmee and 3 for mutu when not given (3 reaches "
+                            "K, 0 to 3: 2 when not given, and 3 for mutu's lock (3 reaches "
                             "every schedule of mutu)")
-                 ->check(Number("K", 0, 3));
+                 ->check(Number("K", 0, 3))
+                 ->type_name("K");
              app.add_option("--svg", explore.svgDirectory,
                             "draws the simplest schedule of each kind of damage into DIR, a "
                             "picture each (DIR/lost-value.svg, ...); DIR is made when missing")
@@ -178,7 +198,7 @@ int main(int argc, char* argv[])
          },
          [&] { return racelab::Execute(explore); }},
         {"run", "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
-                "[--explain I]",
+                "[--explain I] [--keep DIR]",
          [&](CLI::App& app) {
              app.description(
                  "Runs the real program N times (1000 when not given), one at a time, with its "
@@ -191,20 +211,28 @@ int main(int argc, char* argv[])
                  ->required()
                  ->check(Program());
              app.add_option("N", run.runs, "the number of runs, 1 to 1,000,000")
-                 ->check(Number("N", 1, 1000000));
+                 ->check(Number("N", 1, 1000000))
+                 ->type_name("");
              app.add_option("--jobs", run.jobs, "J runs at a time, 1 to 64 (1 when not given)")
-                 ->check(Number("J", 1, 64));
+                 ->check(Number("J", 1, 64))
+                 ->type_name("J");
              auto* pipeFlag = app.add_flag("--pipe", pipe, "standard output a pipe");
              auto* fileFlag = app.add_flag("--file", file, "standard output a file");
              pipeFlag->excludes(fileFlag);
              app.add_option("--program", run.programPath,
                             "run the program at PATH instead of the one beside racelab, judged "
-                            "by the rules of the program named");
+                            "by the rules of the program named")
+                 ->type_name("PATH");
              app.add_option("--show", run.show, "print output #I of the histogram, marked")
-                 ->check(Number("I", 1, 1000000));
+                 ->check(Number("I", 1, 1000000))
+                 ->type_name("I");
              app.add_option("--explain", run.explain,
                             "find and tell the schedule behind output #I")
-                 ->check(Number("I", 1, 1000000));
+                 ->check(Number("I", 1, 1000000))
+                 ->type_name("I");
+             app.add_option("--keep", run.keep,
+                            "save each distinct output into DIR, #I as I.txt, for explain")
+                 ->type_name("DIR");
          },
          [&] {
              run.capture = pipe ? racelab::Capture::Pipe
@@ -212,7 +240,7 @@ int main(int argc, char* argv[])
                                 : racelab::Capture::Terminal;
              return racelab::Execute(run);
          }},
-        {"explain", "explain [galmee|mutu] [FILE] [--svg OUT.svg]",
+        {"explain", "explain [galmee|mutu] [FILE] [--lock NAME] [--schedule FILE] [--svg OUT.svg]",
          [&](CLI::App& app) {
              app.description(
                  "Reads one output of galmee (the default) or mutu from FILE, or from standard "
@@ -220,8 +248,18 @@ int main(int argc, char* argv[])
                  "program's workers that prints it with the fewest preemptions, replays it and "
                  "tells it step by step, with the causes of its damage. Exit status 0 when found; "
                  "1 when no schedule prints it, or none was found within the search's bound.");
-             app.add_option("program", explainFirst, "galmee or mutu: whose workers to search");
-             app.add_option("FILE", explainSecond, "the output; standard input when not given");
+             app.add_option("program", explainFirst, "galmee or mutu: whose workers to search")
+                 ->type_name("");
+             app.add_option("FILE", explainSecond, "the output; standard input when not given")
+                 ->type_name("");
+             app.add_option("--lock", explain.lock,
+                            "search the workers with another placement of the lock (racelab help "
+                            "locks)")
+                 ->check(Lock())
+                 ->type_name("NAME");
+             app.add_option("--schedule", explain.schedule,
+                            "tell the schedule saved in FILE (by play's w) instead of searching")
+                 ->type_name("FILE");
              app.add_option("--svg", explain.svg,
                             "draws the schedule found into OUT.svg, a picture: the two workers "
                             "over time, the elements they read and write, the causes of the "
@@ -229,6 +267,10 @@ int main(int argc, char* argv[])
                  ->type_name("OUT.svg");
          },
          [&]() -> int {
+             if (!explain.schedule.empty() && !explainFirst.empty())
+                 return UsageError("--schedule tells a saved schedule, so explain takes no output "
+                                   "with it",
+                                   find(std::string("explain")));
              if (IsProgram(explainFirst)) {
                  explain.program = explainFirst;
                  explain.file = explainSecond;
@@ -253,7 +295,9 @@ int main(int argc, char* argv[])
              app.add_option("program", play.program, "galmee (the default) or mutu")
                  ->check(Program());
              app.add_option("--lock", play.lock,
-                            "a placement of the lock (racelab help locks): none, whole, late, ...");
+                            "another placement of the lock (racelab help locks)")
+                 ->check(Lock())
+                 ->type_name("NAME");
              auto* keys = app.add_option("--keys", play.keys, "the keys to play, then print the screen");
              auto* keyFile = app.add_option("--key-file", play.keyFile, "the keys, from a file");
              keys->excludes(keyFile);

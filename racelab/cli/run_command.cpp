@@ -2,6 +2,8 @@
 // judged, and what the runs showed set beside what can happen.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <array>
 #include <atomic>
 #include <map>
@@ -159,6 +161,25 @@ int Execute(const RunCommand& command)
         return Refuse("the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
                       ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
 
+    if (!command.keep.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(command.keep, error);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto file = std::filesystem::path(command.keep) / (std::to_string(i + 1) + ".txt");
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << entries[i].output;
+            out.close();
+            if (!out)
+                return Refuse("cannot write " + file.string());
+        }
+    }
+    const std::string kept = command.keep.empty()
+        ? std::string()
+        : "The outputs are saved as " +
+            (std::filesystem::path(command.keep) / "1.txt").string() + " to " +
+            (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt")).string() +
+            ", numbered as in the histogram.";
+
     // Judged by their text, and those the lock forbids by a schedule too.
     std::uint64_t racyRuns = 0;
     for (Entry& entry : entries) {
@@ -204,6 +225,8 @@ int Execute(const RunCommand& command)
         SayLine(Counted(failedRuns, "run", "runs") + " ended with an exit status other than 0.");
         status = 1;
     }
+    if (!kept.empty())
+        SayLine(kept);
     SayLine("\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
             "it, or the text hints at it, but another schedule may print the same text without it.");
 
@@ -243,8 +266,10 @@ int Execute(const RunCommand& command)
 
     // What the runs showed beside what can happen: the fewest preemptions
     // with which some schedule shows each kind.
+    // With the lock none shows in any schedule, as explore mutu shows; the
+    // table needs no more than a single preemption to say so.
     ExploreOptions options;
-    options.maxPreemptions = guarded ? 3 : 1;
+    options.maxPreemptions = 1;
     const Explored explored = Explore(bodies, options);
     SayLine();
     SayLine("Seen in these runs, and what can happen:");
@@ -264,18 +289,21 @@ int Execute(const RunCommand& command)
                 fewest = k;
         SayLine(LeftAligned("  " + std::string(DamageText(damage)), 56) +
                 RightAligned(Grouped(certain), 7) + RightAligned(Grouped(possible), 10) +
-                RightAligned(fewest < 0 ? "never" : std::to_string(fewest), 20));
+                RightAligned(fewest < 0 ? (guarded ? "never" : "-") : std::to_string(fewest), 20));
         if (certain + possible == 0 && fewest >= 0)
             neverSeen.push_back(DamageText(damage));
     }
     if (guarded) {
-        SayLine("With the lock no schedule at all shows any of these: `racelab explore mutu` "
+        SayLine("With the lock no schedule at all shows any of these: racelab explore mutu "
                 "visits every one.");
     } else if (!neverSeen.empty()) {
-        SayLine("No run here showed " + std::string(neverSeen.size() == 1 ? "this kind" : "these kinds") +
-                ": " + neverSeen.front() + (neverSeen.size() > 1 ? ", and more" : "") +
-                "; yet a schedule with a single preemption shows each. A race that no test run "
-                "shows is still there; only the lock rules it out (`racelab explore mutu`).");
+        std::string kinds;
+        for (std::size_t i = 0; i < neverSeen.size(); ++i)
+            kinds += (i == 0 ? "" : i + 1 == neverSeen.size() ? "; or " : "; ") + neverSeen[i];
+        SayLine("No run here showed " + kinds + ". Yet a schedule with a single preemption shows " +
+                (neverSeen.size() == 1 ? "it" : "each") +
+                ": a race that no test run shows is still there, and only the lock rules it out "
+                "(racelab explore mutu).");
     }
     runtime::cout.Flush();
     return status;

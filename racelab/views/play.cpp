@@ -108,7 +108,7 @@ Game::Game(std::string program, const Placement& placement, std::string savePath
                         fewest_[static_cast<std::size_t>(kind)] = j;
                         break;
                     }
-        if (explored.complete || explored.SchedulesUpTo(k) > 20000 ||
+        if (explored.complete || explored.SchedulesUpTo(k) > 5000 ||
             std::all_of(fewest_.begin(), fewest_.end(), [](int f) { return f >= 0; }))
             break;
     }
