@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "execution/bodies.h"
+#include "run_program.h"
 #include "search/explorer.h"
 #include "search/locked_outputs.h"
-#include "run_program.h"
 
 namespace {
 

@@ -61,7 +61,8 @@ std::vector<Worker> Moved(const std::vector<Worker>& workers, std::size_t from, 
     std::vector<Worker> kept;
     for (std::size_t i = from + 1; i < to; ++i)
         (workers[i] == mover ? moved : kept).push_back(workers[i]);
-    std::vector<Worker> result(workers.begin(), workers.begin() + static_cast<std::ptrdiff_t>(from));
+    std::vector<Worker> result(workers.begin(),
+                               workers.begin() + static_cast<std::ptrdiff_t>(from));
     if (before)
         result.insert(result.end(), moved.begin(), moved.end());
     result.push_back(workers[from]);
@@ -188,7 +189,7 @@ bool Survives(const Outcome& run, std::size_t number)
 
 const char* Name(Mechanism mechanism)
 {
-    return std::array{"line between lines", "line inside line", "printed during doublings",
+    return std::array{"line between lines",   "line inside line",       "printed during doublings",
                       "doubled after placed", "changed after compared", "doubled during pass",
                       "lost update"}[static_cast<std::size_t>(mechanism)];
 }
@@ -227,7 +228,8 @@ bool InOrder(const Outcome& outcome, int position)
 {
     const auto values = LineValues(OwnText(outcome, Worker::Sort), "Sortiertes Array: ");
     return values.size() == kArraySize &&
-        values[static_cast<std::size_t>(position)] <= values[static_cast<std::size_t>(position) + 1];
+        values[static_cast<std::size_t>(position)] <=
+        values[static_cast<std::size_t>(position) + 1];
 }
 
 void CheckCause(const Outcome& traced, const Cause& cause)
@@ -358,9 +360,7 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         const auto [from, to] = Stretch(traced, s[0], s[3]);
         const std::array undone{Followed(Moved(workers, from, to, false)),
                                 Followed(Moved(workers, from, to, true))};
-        const auto anyUndone = [&](auto undoes) {
-            return undoes(undone[0]) || undoes(undone[1]);
-        };
+        const auto anyUndone = [&](auto undoes) { return undoes(undone[0]) || undoes(undone[1]); };
         if (cause.damage == Damage::ValueLost) {
             EXPECT_EQ(events[s[2]].value, events[s[3]].previous);
             EXPECT_TRUE(anyUndone([&](const Outcome& run) {
@@ -373,7 +373,8 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         } else {
             ASSERT_EQ(cause.damage, Damage::SortedNotAscending);
             EXPECT_TRUE(anyUndone([&](const Outcome& run) { return InOrder(run, cause.position); }))
-                << undone[0].output << undone[1].output << traced.output << s[0] << " " << s[3] << " " << from << " " << to;
+                << undone[0].output << undone[1].output << traced.output << s[0] << " " << s[3]
+                << " " << from << " " << to;
         }
         return;
     }

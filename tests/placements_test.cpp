@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 
-#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "console.h"
 #include "execution/placements.h"
 #include "mutual_section.h"
 #include "recording_sink.h"
 #include "search/explorer.h"
+#include "search/locked_outputs.h"
 #include "shared_array.h"
 #include "thread.h"
 #include "workers.h"
@@ -55,7 +55,8 @@ TEST(PlacementsTest, EachPlacementDoesWhatItsRowSays)
 {
     const Explored none = ExploreUpTo("none", 1);
     for (int kind = 0; kind < kDamageKinds; ++kind)
-        EXPECT_TRUE(Shows(none, static_cast<Damage>(kind))) << DamageText(static_cast<Damage>(kind));
+        EXPECT_TRUE(Shows(none, static_cast<Damage>(kind)))
+            << DamageText(static_cast<Damage>(kind));
 
     // The whole-work lock is mutu's, tested with ExploreTest.
 

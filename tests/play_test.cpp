@@ -41,12 +41,12 @@ TEST(CodeTest, EachStepIsOfTheKindThatItsLineMakes)
             std::array<std::size_t, 2> own{};
             for (const Event& event : outcome.events) {
                 const CodeLocation at = Locate(event.worker, own[Slot(event.worker)]++);
-                ASSERT_EQ(at.kind, event.kind) << WorkerName(event.worker) << " step "
-                                               << own[Slot(event.worker)];
+                ASSERT_EQ(at.kind, event.kind)
+                    << WorkerName(event.worker) << " step " << own[Slot(event.worker)];
                 const Function& function = SourceOf(at.function);
                 ASSERT_LT(at.line, function.lines.size());
                 EXPECT_NE(function.lines[at.line].find(event.kind == Event::Insert ? "out <<"
-                                                                                    : "Element("),
+                                                                                   : "Element("),
                           std::string::npos)
                     << function.lines[at.line];
             }
@@ -133,10 +133,8 @@ TEST(GameTest, TheScreenFitsEverySizeFromTheSmallest)
     Game game("galmee", *FindPlacement("none"), "unused.txt");
     for (const char key : std::string("mmmSSSS"))
         game.Press(key);
-    for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{80, 24},
-                                        {40, 12},
-                                        {120, 30},
-                                        {200, 50}}) {
+    for (const auto& [width, height] :
+         {std::pair<std::size_t, std::size_t>{80, 24}, {40, 12}, {120, 30}, {200, 50}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const Screen screen = game.Draw(width, height);
         EXPECT_LE(screen.size(), height);

@@ -114,8 +114,8 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         EXPECT_TRUE(Contains(result.standardOutput, "Seen in these runs, and what can happen:"))
             << result.standardOutput;
         // At most ten outputs and one row for the rest in the histogram.
-        const std::string histogram = result.standardOutput.substr(
-            0, result.standardOutput.find("distinct output"));
+        const std::string histogram =
+            result.standardOutput.substr(0, result.standardOutput.find("distinct output"));
         EXPECT_LE(Count(histogram, "%  #"), 11u) << histogram;
     }
 }
@@ -172,22 +172,36 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
          {"explain", file("cut.txt", TerminalCopy(kRacy))},
          0,
          "gave the last line its line end"},
-        {"mutu's rules", {"explain", "mutu", file("mutu.txt", kRacy)}, 1,
+        {"mutu's rules",
+         {"explain", "mutu", file("mutu.txt", kRacy)},
+         1,
          "mutu cannot print this text"},
-        {"a value no doubling makes", {"explain", file("impossible.txt", impossible)}, 1,
+        {"a value no doubling makes",
+         {"explain", file("impossible.txt", impossible)},
+         1,
          "No schedule of galmee's workers prints this text: 346 is neither"},
-        {"well formed, but printed by no schedule", {"explain", file("swapped.txt", swapped)},
-         1, "every schedule that could was ruled out"},
+        {"well formed, but printed by no schedule",
+         {"explain", file("swapped.txt", swapped)},
+         1,
+         "every schedule that could was ruled out"},
         {"a directory", {"explain", NativePath(dir.Path())}, 2, "is a directory"},
         {"a missing file", {"explain", NativePath(dir.Path() / "none.txt")}, 2, "does not exist"},
         {"an empty file", {"explain", file("empty.txt", "")}, 2, "is empty"},
-        {"binary data", {"explain", file("binary.bin", std::string("\x7f" "ELF\0\1\2", 7))}, 2,
+        {"binary data",
+         {"explain",
+          file("binary.bin",
+               std::string("\x7f"
+                           "ELF\0\1\2",
+                           7))},
+         2,
          "binary data"},
         {"a very large file",
          {"explain", file("large.txt", std::string(std::size_t{3} << 20, 'a'))},
          2,
          "holds more than 1 MiB"},
-        {"text but no output", {"explain", file("hello.txt", "hello\n")}, 2,
+        {"text but no output",
+         {"explain", file("hello.txt", "hello\n")},
+         2,
          "holds no output of mutu or galmee"},
         {"two files", {"explain", "a.txt", "b.txt"}, 2, "a.txt is not a program of the suite"},
     };
@@ -307,9 +321,8 @@ TEST(RacelabProgramTest, ExplainAndExploreDrawTheSchedulesTheyTell)
     // No schedule, no picture, and no file left behind.
     std::string impossible = kRacy;
     impossible.replace(impossible.find("5357568"), 7, "346");
-    const ProgramResult none =
-        Racelab({"explain", "--svg", NativePath(dir.Path() / "none.svg"),
-                 NativePath(dir.Write("impossible.txt", impossible))});
+    const ProgramResult none = Racelab({"explain", "--svg", NativePath(dir.Path() / "none.svg"),
+                                        NativePath(dir.Write("impossible.txt", impossible))});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none.svg"));
 }
@@ -324,12 +337,14 @@ TEST(RacelabProgramTest, APictureThatCannotBeWrittenIsRefused)
         const char* said;
     };
     std::vector<Case> cases{
-        {"explain into a directory", {"explain", "--svg", NativePath(dir.Path()), racy},
+        {"explain into a directory",
+         {"explain", "--svg", NativePath(dir.Path()), racy},
          "is a directory; name the file"},
         {"explain into a directory that is not there",
          {"explain", "--svg", NativePath(dir.Path() / "none" / "racy.svg"), racy},
          "there is no directory"},
-        {"explore into a file", {"explore", "--preemptions", "1", "--svg", racy},
+        {"explore into a file",
+         {"explore", "--preemptions", "1", "--svg", racy},
          "is not a directory"},
         {"explore into a directory below a file",
          {"explore", "--preemptions", "1", "--svg", NativePath(dir.Path() / "racy.txt" / "k1")},
@@ -375,8 +390,8 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
 
     const std::string saved = NativePath(dir.Path() / "saved.txt");
     Racelab({"play", "--lock", "late", "--keys", "sss2w", "--save", saved});
-    const ProgramResult told = Racelab({"explain", "--schedule", saved, "--svg",
-                                        NativePath(dir.Path() / "saved.svg")});
+    const ProgramResult told =
+        Racelab({"explain", "--schedule", saved, "--svg", NativePath(dir.Path() / "saved.svg")});
     EXPECT_EQ(told.exitStatus, 0) << told.standardError;
     EXPECT_TRUE(Contains(told.standardOutput,
                          "of the workers with the sort takes the lock after its first line: sort "
@@ -407,8 +422,7 @@ TEST(RacelabProgramTest, RunKeepsEachDistinctOutputForExplain)
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
     const std::string first = testing_support::ReadWholeFile(dir.Path() / "kept" / "1.txt");
     EXPECT_TRUE(Contains(first, "Sortiertes Array: ")) << first;
-    const ProgramResult explained =
-        Racelab({"explain", NativePath(dir.Path() / "kept" / "1.txt")});
+    const ProgramResult explained = Racelab({"explain", NativePath(dir.Path() / "kept" / "1.txt")});
     EXPECT_EQ(explained.exitStatus, 0) << explained.standardOutput;
 }
 
@@ -430,16 +444,22 @@ TEST(RacelabProgramTest, TheCommandLineSaysWhatIsWrongAndHelps)
         {{"dance"}, 2, "racelab: dance is not a command"},
         {{"help", "dance"}, 2, "racelab: dance is not a command"},
         {{"run"}, 2, "racelab: run needs the program to run: mutu or galmee"},
-        {{"run", "nosuch"}, 2, "racelab: nosuch is not a program of the suite; give mutu or galmee"},
+        {{"run", "nosuch"},
+         2,
+         "racelab: nosuch is not a program of the suite; give mutu or galmee"},
         {{"run", "Galmee", "5"}, 2, "(in small letters)"},
         {{"run", "galmee", "0"}, 2, "racelab: N is a number from 1 to 1,000,000, and 0 is not"},
         {{"run", "galmee", "5", "--program"}, 2, "racelab: --program needs a value"},
-        {{"run", "galmee", "--pipe", "--file"}, 2, "racelab: --pipe and --file cannot both be given"},
+        {{"run", "galmee", "--pipe", "--file"},
+         2,
+         "racelab: --pipe and --file cannot both be given"},
         {{"run", "galmee", "5", "6"}, 2, "racelab: run does not take 6"},
         {{"explore", "--preemptions"}, 2, "racelab: --preemptions needs a value"},
         {{"explore", "--preemptions", "4"}, 2, "racelab: K is a number from 0 to 3, and 4 is not"},
         {{"explore", "guarded"}, 2, "racelab: guarded is not a program of the suite"},
-        {{"explore", "--lock", "everywhere"}, 2, "racelab: everywhere is not a placement of the lock"},
+        {{"explore", "--lock", "everywhere"},
+         2,
+         "racelab: everywhere is not a placement of the lock"},
         {{"explain", "racy.txt", "--schedule", "mine.txt"}, 2, "explain takes no output with it"},
     };
     for (const auto& c : cases) {

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "array_steps.h"
+#include "causes/causes.h"
+#include "causes/text_form.h"
+#include "causes/verdict.h"
 #include "execution/bodies.h"
 #include "search/explorer.h"
 #include "search/locked_outputs.h"
-#include "causes/causes.h"
-#include "views/narrate.h"
-#include "causes/text_form.h"
 #include "search/text_search.h"
-#include "causes/verdict.h"
+#include "views/narrate.h"
 
 namespace {
 
@@ -112,10 +112,11 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
               (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768,
                                              83712, 391680, 9846784}));
     const std::string told = Narrate(schedule, traced, FindCauses(UnguardedBodies(), traced));
-    for (const char* part : {"starts doubling [6]: reads [6] = 8",
-                             "multiply reads [6] = 8 (step 3); the sort then writes [6] 3 times, leaving 465 "
-                             "there (steps 59 to 160); then multiply writes 16 over 465 (step 218), from "
-                             "what it read before: 465 is lost."})
+    for (const char* part :
+         {"starts doubling [6]: reads [6] = 8",
+          "multiply reads [6] = 8 (step 3); the sort then writes [6] 3 times, leaving 465 "
+          "there (steps 59 to 160); then multiply writes 16 over 465 (step 218), from "
+          "what it read before: 465 is lost."})
         EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
 }
 
@@ -129,14 +130,12 @@ TEST(ExecutionTest, TheNarrativeTellsTheCauseThatTheRunShows)
         Damage damage;
         std::string told;
     } cases[] = {
-        {40,
-         Damage::SortedNotAscending,
+        {40, Damage::SortedNotAscending,
          "the pass for [0] compares [3] = 123 (step 39) with [2] = 23 (step 40) and keeps [2] as "
          "the smaller; multiply then doubles [3] to 15744 and [2] to 47104 (steps 48 to 210), and "
          "the pass never compares [3] again. It places 29760 at [0] (step 289): [0] = 29760 is "
          "printed (step 419) before [1] = 15744, which is smaller."},
-        {114,
-         Damage::DoublingLost,
+        {114, Damage::DoublingLost,
          "sort reads [3] = 123 (step 114); multiply then doubles [3] 7 times, up to 15744"},
     };
     for (const auto& c : cases) {

@@ -73,7 +73,8 @@ public:
     std::string_view Text(std::size_t i) const
     {
         const Event& event = At(i);
-        return std::string_view(traced_.output).substr(event.textBegin, event.textEnd - event.textBegin);
+        return std::string_view(traced_.output)
+            .substr(event.textBegin, event.textEnd - event.textBegin);
     }
 
     // The insertion of a line's prefix, or kNone.
@@ -206,7 +207,8 @@ std::optional<Cause> PrintedDuringDoublings(const Trace& trace, const Outcome& t
     for (std::size_t i = 0; i < doubled; ++i)
         if (trace.At(i).kind == Event::Write && trace.At(i).instance == trace.At(doubled).instance)
             made = i;
-    return Cause{Damage::UnsortedDoubled, Mechanism::PrintedDuringDoublings, {doubled, made, early}};
+    return Cause{
+        Damage::UnsortedDoubled, Mechanism::PrintedDuringDoublings, {doubled, made, early}};
 }
 
 // The last read by the write's worker, before it, of what the write
@@ -240,7 +242,8 @@ std::optional<Cause> LostUpdate(const Trace& trace, const Outcome& traced, std::
             continue;
         const auto between = trace.WritesBetween(Other(event.worker), event.index, read, write);
         if (!between.empty())
-            return Cause{damage, Mechanism::LostUpdate, {read, between.front(), between.back(), write}};
+            return Cause{
+                damage, Mechanism::LostUpdate, {read, between.front(), between.back(), write}};
     }
     return std::nullopt;
 }
@@ -314,7 +317,8 @@ std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
     // A doubling read [j + 1] before the pass for it placed its value there,
     // and wrote over that value after.
     const std::size_t nextPlaced = placedAt(trace.PassFor(j + 1), cell + 1);
-    for (const std::size_t write : trace.WritesBetween(Worker::Multiply, cell + 1, nextPlaced, next))
+    for (const std::size_t write :
+         trace.WritesBetween(Worker::Multiply, cell + 1, nextPlaced, next))
         if (SourceRead(trace, traced, write) < nextPlaced)
             add(LostUpdate(trace, traced, write, Damage::SortedNotAscending));
 
@@ -578,7 +582,8 @@ bool Undoes(const Trace& trace, const Outcome& traced, Undoing& undoing, const C
             for (const std::size_t i : undone.Steps(Worker::Multiply)) {
                 if (undone.At(i).kind != Event::Write || seen++ != number)
                     continue;
-                return Alive(run, FinalCells(undone))[static_cast<std::size_t>(undone.At(i).instance)];
+                return Alive(run,
+                             FinalCells(undone))[static_cast<std::size_t>(undone.At(i).instance)];
             }
             return false;
         });

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "causes/actions.h"
 #include "array_steps.h"
+#include "causes/actions.h"
 
 namespace racelab {
 
@@ -40,7 +40,8 @@ std::string StepName(std::size_t index)
 
 std::string Steps(std::size_t first, std::size_t last)
 {
-    return first == last ? StepName(first) : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
+    return first == last ? StepName(first)
+                         : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
 }
 
 std::string Times(std::size_t count)
@@ -55,7 +56,8 @@ std::size_t WritesBetween(const Outcome& traced, Worker worker, int cell, std::s
     std::size_t count = 0;
     for (std::size_t i = from; i <= to; ++i) {
         const Event& event = traced.events[i];
-        count += event.worker == worker && event.kind == Event::Write && event.index == cell ? 1 : 0;
+        count +=
+            event.worker == worker && event.kind == Event::Write && event.index == cell ? 1 : 0;
     }
     return count;
 }
@@ -94,9 +96,9 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
             "): the multiply block falls inside the sort block, which the lock forbids.";
     case Mechanism::LineInsideLine:
         return std::string("the ") + WorkerName(e[s[0]].worker) + "'s " + text(s[0]) + " line (" +
-            StepName(s[0]) + ") is not done when the " + WorkerName(e[s[1]].worker) +
-            " begins " + text(s[1]) + " (" + StepName(s[1]) + "); it ends only at " +
-            StepName(s[2]) + ", so the two lines mix.";
+            StepName(s[0]) + ") is not done when the " + WorkerName(e[s[1]].worker) + " begins " +
+            text(s[1]) + " (" + StepName(s[1]) + "); it ends only at " + StepName(s[2]) +
+            ", so the two lines mix.";
     case Mechanism::PrintedDuringDoublings: {
         std::string told = "the sort prints " + Cell(e[s[0]].index) + " = " + value(s[0]) + " (" +
             StepName(s[0]) + "), which multiply's doubling made (" + StepName(s[1]) + ")";
@@ -115,8 +117,8 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         return "the pass for " + Cell(cell) + " places " + value(s[0]) + " there (" +
             StepName(s[0]) + "); multiply then doubles " + Cell(cell) + " " +
             Times(WritesBetween(traced, Worker::Multiply, cell, s[1], s[2])) + ", up to " +
-            value(s[2]) + " (" + Steps(s[1], s[2]) + "), before the sort prints it: " +
-            Printed(traced, s[3], s[4]);
+            value(s[2]) + " (" + Steps(s[1], s[2]) +
+            "), before the sort prints it: " + Printed(traced, s[3], s[4]);
     }
     case Mechanism::ChangedAfterCompared: {
         // What each of the two elements held after the doublings.
@@ -130,9 +132,9 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
                 }
             }
         }
-        return "the pass for " + Cell(cause.position) + " compares " + Cell(e[s[0]].index) +
-            " = " + value(s[0]) + " (" + StepName(s[0]) + ") with " + Cell(e[s[1]].index) +
-            " = " + value(s[1]) + " (" + StepName(s[1]) + ") and keeps " + Cell(e[s[1]].index) +
+        return "the pass for " + Cell(cause.position) + " compares " + Cell(e[s[0]].index) + " = " +
+            value(s[0]) + " (" + StepName(s[0]) + ") with " + Cell(e[s[1]].index) + " = " +
+            value(s[1]) + " (" + StepName(s[1]) + ") and keeps " + Cell(e[s[1]].index) +
             " as the smaller; multiply then doubles " + Joined(became, " and ") + " (" +
             Steps(s[2], s[3]) + "), and the pass never compares " + Cell(e[s[0]].index) +
             " again. It places " + value(s[4]) + " at " + Cell(cause.position) + " (" +
@@ -159,8 +161,9 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         std::string told = std::string(WorkerName(writer)) + " reads " + Cell(read.index) + " = " +
             to_string(read.value) + " (" + StepName(s[0]) + "); ";
         if (writer == Worker::Multiply)
-            told += "the sort then writes " + Cell(cell) + (others == 1 ? "" : ' ' + Times(others)) +
-                ", leaving " + value(s[2]) + " there (" + Steps(s[1], s[2]) + "); ";
+            told += "the sort then writes " + Cell(cell) +
+                (others == 1 ? "" : ' ' + Times(others)) + ", leaving " + value(s[2]) + " there (" +
+                Steps(s[1], s[2]) + "); ";
         else
             told += "multiply then doubles " + Cell(cell) + " " + Times(others) + ", up to " +
                 value(s[2]) + " (" + Steps(s[1], s[2]) + "); ";
@@ -171,8 +174,9 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         case Damage::ValueLost:
             return told + to_string(write.previous) + " is lost.";
         case Damage::DoublingLost:
-            return told + (writer == Worker::Sort && others > 1 ? "those doublings are lost."
-                                                                 : "that doubling is lost.");
+            return told +
+                (writer == Worker::Sort && others > 1 ? "those doublings are lost."
+                                                      : "that doubling is lost.");
         default:
             return told + "so the sorted line is not in order at " + Cell(cause.position) + ".";
         }

@@ -150,7 +150,8 @@ Reading ReadOutput(std::string_view bytes)
         return reading;
     }
     if (const auto above = static_cast<std::size_t>(first - lines.begin()); above > 0)
-        reading.changes.push_back("dropped " + Plural(above, "line", "lines") + " above the output");
+        reading.changes.push_back("dropped " + Plural(above, "line", "lines") +
+                                  " above the output");
     lines.erase(lines.begin(), first);
     std::size_t blankAfter = 0;
     while (IsBlankLine(lines.back())) {

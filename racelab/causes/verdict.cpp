@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "causes/causes.h"
-#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "execution/bodies.h"
+#include "search/locked_outputs.h"
 #include "search/text_search.h"
 #include "shared_array.h"
 
@@ -135,7 +135,8 @@ std::optional<std::string> Twice(const Values& values)
     for (std::size_t i = 0; i < values.size(); ++i)
         for (std::size_t k = i + 1; k < values.size(); ++k)
             if (OriginOf(values[i]) >= 0 && OriginOf(values[i]) == OriginOf(values[k]))
-                return std::to_string(kInitialValues[static_cast<std::size_t>(OriginOf(values[i]))]) +
+                return std::to_string(
+                           kInitialValues[static_cast<std::size_t>(OriginOf(values[i]))]) +
                     " twice (" + std::to_string(values[i]) + " and " + std::to_string(values[k]) +
                     ")";
     return std::nullopt;
@@ -172,7 +173,8 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
     const auto lines = Lines(output);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (ArrayPrefixes(lines[i]) > 1)
-            verdict.Add(true, Damage::MixedLines, "line " + std::to_string(i + 1) + " holds two array lines");
+            verdict.Add(true, Damage::MixedLines,
+                        "line " + std::to_string(i + 1) + " holds two array lines");
     // Between one worker's array line beginning and the other's, only the
     // first prints values (the sort prints none before its first line, the
     // multiply worker none before its only one, and the sort none between
@@ -282,9 +284,8 @@ std::string MarkedLines(const std::string& output)
         else if (const auto sorted = FindWholeLine(line + "\r\n", kSorted);
                  sorted && Descent(sorted->values))
             mark = "not ascending";
-        else if (const auto unsorted = FindWholeLine(line + "\r\n", kUnsorted);
-                 unsorted && unsorted->values != kInitialValues &&
-                 unsorted->values != MultiplyFirstValues())
+        else if (const auto unsorted = FindWholeLine(line + "\r\n", kUnsorted); unsorted &&
+                 unsorted->values != kInitialValues && unsorted->values != MultiplyFirstValues())
             mark = "doubled values, doublings under way";
         else if (const auto multiplied = FindWholeLine(line + "\r\n", kMultiplied);
                  multiplied && Twice(multiplied->values))

@@ -27,8 +27,8 @@ struct RunCommand {
     int runs = 1000;
     int jobs = 1;  // runs at a time
     Capture capture = Capture::Terminal;
-    int show = 0;     // 1 and up: print that output of the histogram
-    int explain = 0;  // 1 and up: explain that output of the histogram
+    int show = 0;      // 1 and up: print that output of the histogram
+    int explain = 0;   // 1 and up: explain that output of the histogram
     std::string keep;  // when given: each distinct output saved in this folder
 };
 
@@ -42,9 +42,9 @@ struct ExplainCommand {
 
 struct PlayCommand {
     std::string program = "galmee";
-    std::string lock;       // a placement's name; empty: the program's own
-    std::string keys;       // the scripted mode: these keys, then the screen
-    std::string keyFile;    // or the keys in this file
+    std::string lock;     // a placement's name; empty: the program's own
+    std::string keys;     // the scripted mode: these keys, then the screen
+    std::string keyFile;  // or the keys in this file
     std::size_t width = 80;
     std::size_t height = 24;
     std::string save = "racelab-schedule.txt";

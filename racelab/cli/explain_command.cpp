@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
@@ -20,6 +19,7 @@
 #include "execution/placements.h"
 #include "execution/schedule_file.h"
 #include "launch/launch.h"
+#include "search/locked_outputs.h"
 #include "search/text_search.h"
 #include "views/svg.h"
 
@@ -98,8 +98,9 @@ std::string Unusable(const Input& input)
     if (!input.problem.empty())
         return input.problem;
     if (input.bytes.size() > kMaxInput)
-        return input.name + " holds more than 1 MiB, and an output of mutu or galmee is about 340 "
-                            "bytes";
+        return input.name +
+            " holds more than 1 MiB, and an output of mutu or galmee is about 340 "
+            "bytes";
     if (input.bytes.find_first_not_of(" \t\r\n") == std::string::npos)
         return input.name + " is empty; save the output of mutu or galmee into it";
     if (input.bytes.find('\0') != std::string::npos)
@@ -150,9 +151,8 @@ int ExplainSchedule(const ExplainCommand& command)
     SayLine();
     const Told told = Story(placement.bodies, saved.schedule);
     Say(told.text);
-    if (const std::string failed =
-            DrawIfAsked(command, saved.program + ": the schedule in " + input.name,
-                        saved.schedule, told);
+    if (const std::string failed = DrawIfAsked(
+            command, saved.program + ": the schedule in " + input.name, saved.schedule, told);
         !failed.empty()) {
         runtime::cout.Flush();
         return Refuse(failed);
@@ -173,15 +173,16 @@ int Execute(const ExplainCommand& command)
 
     // The workers are the program's, or those of another placement of the
     // lock; the text is judged by mutu's lock when they are mutu's.
-    const std::string lock =
-        !command.lock.empty() ? command.lock : command.program == "mutu" ? "whole" : "none";
+    const std::string lock = !command.lock.empty() ? command.lock
+        : command.program == "mutu"                ? "whole"
+                                                   : "none";
     const Placement* placement = FindPlacement(lock);
     if (placement == nullptr)
         return Refuse(lock + " is not a placement of the lock; the placements are " +
                       std::string(PlacementNames()));
     const bool guarded = placement->name == "whole";
     const std::string workers = placement->name == "none" ? std::string("galmee's workers")
-        : guarded ? std::string("mutu's workers")
+        : guarded                                         ? std::string("mutu's workers")
                   : "the workers with " + std::string(placement->title);
     const Input input = ReadInput(command.file);
     if (const std::string unusable = Unusable(input); !unusable.empty())
@@ -237,7 +238,8 @@ int Execute(const ExplainCommand& command)
     const std::size_t k = found.schedule->preemptions.size();
     std::string said = workers;
     said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
-    SayLine(said + " print this text with a schedule of " + Counted(k, "preemption", "preemptions") +
+    SayLine(said + " print this text with a schedule of " +
+            Counted(k, "preemption", "preemptions") +
             (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
                                 : "; that is the fewest found, and fewer were not ruled out") +
             " (" + Searched(found, seconds) + ").");

@@ -2,11 +2,10 @@
 // preemptions, what they print and what goes wrong in them.
 
 #include <algorithm>
-#include <unordered_set>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
-#include "search/locked_outputs.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
@@ -16,6 +15,7 @@
 #include "execution/placements.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
+#include "search/locked_outputs.h"
 #include "views/svg.h"
 
 namespace racelab {
@@ -31,8 +31,9 @@ std::string Bound(int k)
 
 int Execute(const ExploreCommand& command)
 {
-    const std::string lock =
-        !command.lock.empty() ? command.lock : command.program == "mutu" ? "whole" : "none";
+    const std::string lock = !command.lock.empty() ? command.lock
+        : command.program == "mutu"                ? "whole"
+                                                   : "none";
     const Placement& placement = *FindPlacement(lock);
     const bool guarded = placement.name == "whole";
     const std::string& pictures = command.svgDirectory;
@@ -58,13 +59,13 @@ int Execute(const ExploreCommand& command)
     const double seconds = SecondsSince(start);
     const int deepest = static_cast<int>(explored.schedules.size()) - 1;
 
-    SayLine((placement.name == "none" ? std::string("galmee's workers, without the lock: ")
-             : guarded               ? std::string("mutu's workers, with the lock: ")
-                                     : "The workers with " + std::string(placement.title) + ": ") +
-            "every schedule with at most " +
-            Counted(static_cast<std::uint64_t>(options.maxPreemptions), "preemption", "preemptions") +
-            ", both start orders" +
-            (explored.complete ? ", which is every schedule there is." : "."));
+    SayLine(
+        (placement.name == "none" ? std::string("galmee's workers, without the lock: ")
+             : guarded            ? std::string("mutu's workers, with the lock: ")
+                                  : "The workers with " + std::string(placement.title) + ": ") +
+        "every schedule with at most " +
+        Counted(static_cast<std::uint64_t>(options.maxPreemptions), "preemption", "preemptions") +
+        ", both start orders" + (explored.complete ? ", which is every schedule there is." : "."));
     SayLine("(A step is one element read, one element write or one insertion into the stream; "
             "a preemption switches to the other worker while the running one could go on.)");
     SayLine();
@@ -105,8 +106,8 @@ int Execute(const ExploreCommand& command)
     if (guarded) {
         const LockCheck check = CheckLock(explored);
         SayLine("  The lock allows " + Grouped(LockedOutputs().size()) +
-                " distinct outputs; the search reached " + Grouped(check.reached) + " of them and " +
-                Counted(check.outside, "other", "others") + ".");
+                " distinct outputs; the search reached " + Grouped(check.reached) +
+                " of them and " + Counted(check.outside, "other", "others") + ".");
         if (!check.holds) {
             SayLine(check.outside > 0 || damaged
                         ? "  FORBIDDEN: the lock does not keep the two blocks apart."
@@ -124,7 +125,8 @@ int Execute(const ExploreCommand& command)
 
     if (!guarded)
         SayLine("  " + Grouped(explored.countedOutputs) + " of the " +
-                Grouped(explored.distinctOutputs) + " distinct outputs are ones that mutu's lock "
+                Grouped(explored.distinctOutputs) +
+                " distinct outputs are ones that mutu's lock "
                 "allows.");
 
     SayLine("  " + Seconds(seconds) + " on " + Counted(options.threads, "thread", "threads") +

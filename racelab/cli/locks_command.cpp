@@ -5,18 +5,18 @@
 #include <algorithm>
 
 #include "causes/causes.h"
-#include "search/locked_outputs.h"
+#include "causes/telling.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
 #include "search/lock_table.h"
-#include "causes/telling.h"
+#include "search/locked_outputs.h"
 
 namespace racelab {
 
 namespace {
 
-constexpr const char* kColumns[kDamageKinds] = {"order", "mixed", "unsorted",
+constexpr const char* kColumns[kDamageKinds] = {"order",  "mixed", "unsorted",
                                                 "sorted", "value", "doubling"};
 
 std::string Searched(const PlacementFacts& facts)
@@ -27,8 +27,8 @@ std::string Searched(const PlacementFacts& facts)
 std::string Scope(const PlacementFacts& facts)
 {
     return facts.complete ? "at all"
-                          : "with at most " + Counted(static_cast<std::uint64_t>(facts.searched),
-                                                      "preemption", "preemptions");
+                          : "with at most " +
+            Counted(static_cast<std::uint64_t>(facts.searched), "preemption", "preemptions");
 }
 
 // What the placement teaches, from its own row and, where it damages
@@ -39,9 +39,9 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
     const std::size_t allowed = LockedOutputs().size();
     // The damage to the array teaches more than the mixing of the text:
     // the simplest schedule of the first kind in this order is told.
-    constexpr Damage kTold[] = {Damage::ValueLost,       Damage::DoublingLost,
+    constexpr Damage kTold[] = {Damage::ValueLost,          Damage::DoublingLost,
                                 Damage::SortedNotAscending, Damage::UnsortedDoubled,
-                                Damage::MixedLines,      Damage::LineOrder};
+                                Damage::MixedLines,         Damage::LineOrder};
     std::optional<Schedule> simplest;
     Damage damage = Damage::LineOrder;
     std::vector<std::string> never;
@@ -112,8 +112,8 @@ int Execute(const LocksCommand&)
             "schedule with at most K preemptions.");
     SayLine();
     std::string header = LeftAligned("placement", 15) + RightAligned("searched", 9) +
-        RightAligned("schedules", 12) + RightAligned("outputs", 10) +
-        RightAligned("mutu's", 9) + "   ";
+        RightAligned("schedules", 12) + RightAligned("outputs", 10) + RightAligned("mutu's", 9) +
+        "   ";
     for (const char* column : kColumns)
         header += RightAligned(column, 9);
     SayLine(header);
@@ -122,7 +122,8 @@ int Execute(const LocksCommand&)
         std::string row = LeftAligned(facts.placement->name, 15) +
             RightAligned(Searched(facts), 9) + RightAligned(Grouped(facts.schedules), 12) +
             RightAligned(Grouped(facts.outputs), 10) +
-            RightAligned(facts.allowed == facts.outputs ? "all" : Grouped(facts.allowed), 9) + "   ";
+            RightAligned(facts.allowed == facts.outputs ? "all" : Grouped(facts.allowed), 9) +
+            "   ";
         for (const int fewest : facts.fewest)
             row += RightAligned(fewest < 0 ? "-" : std::to_string(fewest), 9);
         SayLine(row);

@@ -13,8 +13,8 @@
 
 #include "cli/commands.h"
 #include "cli/report.h"
-#include "execution/placements.h"
 #include "console.h"
+#include "execution/placements.h"
 
 namespace {
 
@@ -197,8 +197,9 @@ int main(int argc, char* argv[])
                  ->type_name("DIR");
          },
          [&] { return racelab::Execute(explore); }},
-        {"run", "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
-                "[--explain I] [--keep DIR]",
+        {"run",
+         "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
+         "[--explain I] [--keep DIR]",
          [&](CLI::App& app) {
              app.description(
                  "Runs the real program N times (1000 when not given), one at a time, with its "
@@ -206,8 +207,9 @@ int main(int argc, char* argv[])
                  "their verdicts, the most frequent ones marked, and a table of what the runs "
                  "showed beside the fewest preemptions with which a schedule shows it. For mutu an "
                  "output that the lock forbids is FORBIDDEN, and the exit status is 1.");
-             app.add_option("program", run.program, "mutu or galmee: which to run, and by whose "
-                                                    "rules to judge it")
+             app.add_option("program", run.program,
+                            "mutu or galmee: which to run, and by whose "
+                            "rules to judge it")
                  ->required()
                  ->check(Program());
              app.add_option("N", run.runs, "the number of runs, 1 to 1,000,000")
@@ -226,8 +228,7 @@ int main(int argc, char* argv[])
              app.add_option("--show", run.show, "print output #I of the histogram, marked")
                  ->check(Number("I", 1, 1000000))
                  ->type_name("I");
-             app.add_option("--explain", run.explain,
-                            "find and tell the schedule behind output #I")
+             app.add_option("--explain", run.explain, "find and tell the schedule behind output #I")
                  ->check(Number("I", 1, 1000000))
                  ->type_name("I");
              app.add_option("--keep", run.keep,
@@ -275,16 +276,18 @@ int main(int argc, char* argv[])
                  explain.program = explainFirst;
                  explain.file = explainSecond;
              } else if (!explainSecond.empty()) {
-                 return UsageError(explainFirst + " is not a program of the suite; give mutu or "
-                                                  "galmee, then the file",
+                 return UsageError(explainFirst +
+                                       " is not a program of the suite; give mutu or "
+                                       "galmee, then the file",
                                    nullptr);
              } else {
                  explain.file = explainFirst;
              }
              return racelab::Execute(explain);
          }},
-        {"play", "play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
-                 "[--save FILE]",
+        {"play",
+         "play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
+         "[--save FILE]",
          [&](CLI::App& app) {
              app.description(
                  "You are the scheduler: the two workers' own code, each with the line of its "
@@ -298,7 +301,8 @@ int main(int argc, char* argv[])
                             "another placement of the lock (racelab help locks)")
                  ->check(Lock())
                  ->type_name("NAME");
-             auto* keys = app.add_option("--keys", play.keys, "the keys to play, then print the screen");
+             auto* keys =
+                 app.add_option("--keys", play.keys, "the keys to play, then print the screen");
              auto* keyFile = app.add_option("--key-file", play.keyFile, "the keys, from a file");
              keys->excludes(keyFile);
              app.add_option("--size", size, "the printed screen's width and height, WxH (80x24)");
@@ -318,7 +322,8 @@ int main(int argc, char* argv[])
                  if (x == std::string::npos || !number(size.substr(0, x), play.width) ||
                      !number(size.substr(x + 1), play.height))
                      return UsageError("--size is the screen's width and height, such as 80x24, "
-                                       "each from 20 to 1000, and " + size + " is not",
+                                       "each from 20 to 1000, and " +
+                                           size + " is not",
                                        find(std::string("play")));
              }
              return racelab::Execute(play);
@@ -359,16 +364,18 @@ int main(int argc, char* argv[])
         }
         const Command* command = find(args[1]);
         if (command == nullptr || args.size() > 2)
-            return UsageError(args[1] + " is not a command; the commands are explore, run, "
-                                        "explain, play and locks",
+            return UsageError(args[1] +
+                                  " is not a command; the commands are explore, run, "
+                                  "explain, play and locks",
                               nullptr);
         PrintHelp(parser(*command)->help());
         return 0;
     }
     const Command* command = find(args[0]);
     if (command == nullptr)
-        return UsageError(args[0] + " is not a command; the commands are explore, run, explain, play and "
-                                          "locks",
+        return UsageError(args[0] +
+                              " is not a command; the commands are explore, run, explain, play and "
+                              "locks",
                           nullptr);
 
     const auto app = parser(*command);

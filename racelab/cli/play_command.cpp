@@ -17,8 +17,9 @@ namespace racelab {
 
 int Execute(const PlayCommand& command)
 {
-    const std::string lock =
-        !command.lock.empty() ? command.lock : command.program == "mutu" ? "whole" : "none";
+    const std::string lock = !command.lock.empty() ? command.lock
+        : command.program == "mutu"                ? "whole"
+                                                   : "none";
     const Placement* placement = FindPlacement(lock);
     if (placement == nullptr)
         return Refuse(lock + " is not a placement of the lock; the placements are " +

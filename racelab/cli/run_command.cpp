@@ -2,10 +2,10 @@
 // judged, and what the runs showed set beside what can happen.
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -158,14 +158,16 @@ int Execute(const RunCommand& command)
                      [](const Entry& a, const Entry& b) { return a.runs > b.runs; });
     if (command.show > static_cast<int>(entries.size()) ||
         command.explain > static_cast<int>(entries.size()))
-        return Refuse("the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
-                      ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
+        return Refuse(
+            "the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
+            ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
 
     if (!command.keep.empty()) {
         std::error_code error;
         std::filesystem::create_directories(command.keep, error);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto file = std::filesystem::path(command.keep) / (std::to_string(i + 1) + ".txt");
+            const auto file =
+                std::filesystem::path(command.keep) / (std::to_string(i + 1) + ".txt");
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out << entries[i].output;
             out.close();
@@ -173,11 +175,11 @@ int Execute(const RunCommand& command)
                 return Refuse("cannot write " + file.string());
         }
     }
-    const std::string kept = command.keep.empty()
-        ? std::string()
-        : "The outputs are saved as " +
+    const std::string kept = command.keep.empty() ? std::string()
+                                                  : "The outputs are saved as " +
             (std::filesystem::path(command.keep) / "1.txt").string() + " to " +
-            (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt")).string() +
+            (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt"))
+                .string() +
             ", numbered as in the histogram.";
 
     // Judged by their text, and those the lock forbids by a schedule too.
@@ -192,11 +194,13 @@ int Execute(const RunCommand& command)
     }
 
     const auto total = static_cast<std::uint64_t>(command.runs);
-    SayLine(command.program + " (" + path + "), " + Counted(total, "run", "runs") +
-            (command.jobs == 1 ? " one at a time" : ", " + std::to_string(command.jobs) + " at a time,") +
-            " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
-            Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
-            " runs a second.");
+    SayLine(
+        command.program + " (" + path + "), " + Counted(total, "run", "runs") +
+        (command.jobs == 1 ? " one at a time"
+                           : ", " + std::to_string(command.jobs) + " at a time,") +
+        " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
+        Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
+        " runs a second.");
     SayLine();
     SayLine("   runs   share  output  verdict");
     int status = 0;
@@ -211,7 +215,8 @@ int Execute(const RunCommand& command)
         }
         SayLine(RightAligned(Grouped(entry.runs), 7) + RightAligned(Percent(entry.runs, total), 8) +
                 "  #" + LeftAligned(std::to_string(i + 1), 6) +
-                (guarded && !entry.verdict.locked ? "FORBIDDEN: " : "") + VerdictText(entry.verdict));
+                (guarded && !entry.verdict.locked ? "FORBIDDEN: " : "") +
+                VerdictText(entry.verdict));
     }
     if (entries.size() > kRows)
         SayLine(RightAligned(Grouped(restRuns), 7) + RightAligned(Percent(restRuns, total), 8) +
@@ -227,8 +232,9 @@ int Execute(const RunCommand& command)
     }
     if (!kept.empty())
         SayLine(kept);
-    SayLine("\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
-            "it, or the text hints at it, but another schedule may print the same text without it.");
+    SayLine(
+        "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
+        "it, or the text hints at it, but another schedule may print the same text without it.");
 
     // The outputs themselves: the one asked for, or the most frequent of
     // all and the most frequent racy ones.
@@ -258,9 +264,10 @@ int Execute(const RunCommand& command)
                     (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
             Say(Story(bodies, *found.schedule).text);
         } else {
-            SayLine(found.impossible ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
-                                     : "No schedule within the search's bound prints #" +
-                        std::to_string(i + 1) + ".");
+            SayLine(found.impossible
+                        ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
+                        : "No schedule within the search's bound prints #" + std::to_string(i + 1) +
+                            ".");
         }
     }
 

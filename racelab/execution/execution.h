@@ -88,14 +88,14 @@ struct Event {
     enum Kind : std::uint8_t { Read, Write, Insert };
     Worker worker = Worker::Sort;
     Kind kind = Read;
-    std::uint8_t index = 0;        // Read, Write: the element
-    std::uint8_t locksTaken = 0;   // a bit per lock taken with this step
-    std::uint8_t locksLeft = 0;    // a bit per lock left after this step
-    std::uint32_t value = 0;       // Read: the value read; Write: the value written
-    std::uint32_t previous = 0;    // Write: the value overwritten
-    std::int16_t instance = -1;    // Read: the instance read; Write: the one written
-    std::int16_t overwritten = -1; // Write: the instance overwritten
-    std::uint32_t textBegin = 0;   // Insert: where its text stands in the output
+    std::uint8_t index = 0;         // Read, Write: the element
+    std::uint8_t locksTaken = 0;    // a bit per lock taken with this step
+    std::uint8_t locksLeft = 0;     // a bit per lock left after this step
+    std::uint32_t value = 0;        // Read: the value read; Write: the value written
+    std::uint32_t previous = 0;     // Write: the value overwritten
+    std::int16_t instance = -1;     // Read: the instance read; Write: the one written
+    std::int16_t overwritten = -1;  // Write: the instance overwritten
+    std::uint32_t textBegin = 0;    // Insert: where its text stands in the output
     std::uint32_t textEnd = 0;
 };
 

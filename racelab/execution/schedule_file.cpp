@@ -79,15 +79,17 @@ SavedSchedule ParseSchedule(std::string_view text, std::string& problem)
             for (std::size_t i = 1; i < words.size() && problem.empty(); ++i) {
                 std::uint32_t step = 0;
                 if (!StepNumber(words[i], step) ||
-                    (!saved.schedule.preemptions.empty() && step <= saved.schedule.preemptions.back()))
+                    (!saved.schedule.preemptions.empty() &&
+                     step <= saved.schedule.preemptions.back()))
                     problem = where + "needs step numbers in rising order, and " + words[i] +
                         " is not the next";
                 else
                     saved.schedule.preemptions.push_back(step);
             }
         } else {
-            problem = where + "is neither \"program galmee|mutu\", \"lock NAME\", \"first "
-                              "sort|multiply\" nor \"preemptions N ...\"";
+            problem = where +
+                "is neither \"program galmee|mutu\", \"lock NAME\", \"first "
+                "sort|multiply\" nor \"preemptions N ...\"";
         }
     }
     if (problem.empty() && !hasFirst)

@@ -134,13 +134,13 @@ CodeLocation Locate(Worker worker, std::size_t step)
             const std::size_t comparisons = 2 * (kArraySize - pass);
             at.function = "SortArray";
             at.bodyLine = LineOf("SortWork", "SortArray<Guards>(array);");
-            const char* const swap[] = {"atIndex = ReadElement(array, iIndex);",
-                                        "atMin = ReadElement(array, iMin);",
-                                        "WriteElement(array, iIndex, atMin);",
-                                        "WriteElement(array, iMin, atIndex);"};
+            const char* const swap[] = {
+                "atIndex = ReadElement(array, iIndex);", "atMin = ReadElement(array, iMin);",
+                "WriteElement(array, iIndex, atMin);", "WriteElement(array, iMin, atIndex);"};
             if (left < comparisons) {
-                at.line = LineOf("SortArray", left % 2 == 0 ? "next = ReadElement(array, iNext);"
-                                                            : " min = ReadElement(array, iMin);");
+                at.line = LineOf("SortArray",
+                                 left % 2 == 0 ? "next = ReadElement(array, iNext);"
+                                               : " min = ReadElement(array, iMin);");
                 at.kind = Event::Read;
             } else {
                 at.line = LineOf("SortArray", swap[left - comparisons]);
@@ -160,8 +160,9 @@ CodeLocation Locate(Worker worker, std::size_t step)
         at.function = "DoubleRandomElements";
         at.bodyLine = LineOf("MultiplyWork", "DoubleRandomElements<Guards>(array, random);");
         const bool read = (step - 2) % 2 == 0;
-        at.line = LineOf("DoubleRandomElements", read ? "value = ReadElement(array, iIndex);"
-                                                      : "WriteElement(array, iIndex, value * 2u);");
+        at.line = LineOf("DoubleRandomElements",
+                         read ? "value = ReadElement(array, iIndex);"
+                              : "WriteElement(array, iIndex, value * 2u);");
         at.kind = read ? Event::Read : Event::Write;
     } else {
         const CodeLocation printing = Printing(step - 2 - doublingSteps);

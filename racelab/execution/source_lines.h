@@ -24,10 +24,10 @@ struct Function {
 const Function& SourceOf(std::string_view name);
 
 struct CodeLocation {
-    std::string_view body;      // the worker's body: "SortWork" or "MultiplyWork"
-    std::size_t bodyLine = 0;   // the line of the body that calls the step's function
-    std::string_view function;  // where the step is made: "PrintArray", ...
-    std::size_t line = 0;       // its line there
+    std::string_view body;           // the worker's body: "SortWork" or "MultiplyWork"
+    std::size_t bodyLine = 0;        // the line of the body that calls the step's function
+    std::string_view function;       // where the step is made: "PrintArray", ...
+    std::size_t line = 0;            // its line there
     Event::Kind kind = Event::Read;  // the kind of step that line makes
 };
 

@@ -117,7 +117,8 @@ std::optional<std::string> WhyTheLockForbids(std::string_view text)
     std::size_t common = 0;
     const auto shared = [&](const std::string& output) {
         return static_cast<std::size_t>(
-            std::mismatch(key.begin(), key.end(), output.begin(), output.end()).first - key.begin());
+            std::mismatch(key.begin(), key.end(), output.begin(), output.end()).first -
+            key.begin());
     };
     const auto after = allowed.lower_bound(key);
     if (after != allowed.end())
@@ -142,8 +143,9 @@ std::optional<std::string> WhyTheLockForbids(std::string_view text)
     if (goOn.size() > 2)
         because += " or another";
     return because + ", and this text with " +
-        (common >= text.size() ? std::string("nothing more")
-                               : Shown(text.substr(common, std::min<std::size_t>(12, text.size() - common))));
+        (common >= text.size()
+             ? std::string("nothing more")
+             : Shown(text.substr(common, std::min<std::size_t>(12, text.size() - common))));
 }
 
 }  // namespace racelab

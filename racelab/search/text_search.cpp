@@ -41,14 +41,15 @@ struct Key {
     }
     void SetHolds(Worker worker, unsigned locks)
     {
-        holds = static_cast<std::uint8_t>(
-            worker == Worker::Sort ? (holds & 0xF0) | locks : (holds & 0x0F) | (locks << 4));
+        holds = static_cast<std::uint8_t>(worker == Worker::Sort ? (holds & 0xF0) | locks
+                                                                 : (holds & 0x0F) | (locks << 4));
     }
     std::uint64_t Hash() const
     {
         std::uint64_t h = Mix((static_cast<std::uint64_t>(node[0]) << 32) | node[1]);
-        h = Mix(h ^ ((static_cast<std::uint64_t>(offset[0]) << 48) |
-                     (static_cast<std::uint64_t>(offset[1]) << 32) | array));
+        h = Mix(h ^
+                ((static_cast<std::uint64_t>(offset[0]) << 48) |
+                 (static_cast<std::uint64_t>(offset[1]) << 32) | array));
         return Mix(h ^ (static_cast<std::uint64_t>(holds) << 8 | running));
     }
 };
@@ -57,7 +58,7 @@ struct Record {
     Key key;
     std::uint32_t textPos = 0;
     std::uint32_t parent = 0;
-    std::uint16_t cost = 0;        // preemptions on the way here
+    std::uint16_t cost = 0;         // preemptions on the way here
     std::uint8_t chosen = kNobody;  // who took the step that led here
 };
 
@@ -281,7 +282,8 @@ private:
 
     bool IsPreemption(const Record& from, Worker worker) const
     {
-        return from.key.running != kNobody && from.key.running != static_cast<std::uint8_t>(worker) &&
+        return from.key.running != kNobody &&
+            from.key.running != static_cast<std::uint8_t>(worker) &&
             CanGoOn(from.key, static_cast<Worker>(from.key.running));
     }
 
@@ -440,9 +442,8 @@ std::optional<Schedule> Checked(const Bodies& bodies, const std::vector<Worker>&
 
 }  // namespace
 
-std::optional<std::set<std::array<std::string, 2>>> WorkersTexts(const Bodies& bodies,
-                                                                  const std::string& text,
-                                                                  const TextSearchLimits& limits)
+std::optional<std::set<std::array<std::string, 2>>>
+WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits)
 {
     TextSearch search(bodies, text, limits);
     std::set<std::array<std::string, 2>> texts;
@@ -470,8 +471,8 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
         const int fewer = result.schedule
             ? static_cast<int>(result.schedule->preemptions.size()) - 1
             : limits.boundedPreemptions;
-        const Bounded bounded = BoundedSearch(bodies, text, std::min(fewer, limits.boundedPreemptions),
-                                              limits.boundedRuns);
+        const Bounded bounded = BoundedSearch(
+            bodies, text, std::min(fewer, limits.boundedPreemptions), limits.boundedRuns);
         result.runs = bounded.runs;
         if (bounded.schedule) {
             result.schedule = bounded.schedule;

@@ -14,9 +14,9 @@
 // needs no memory for states, rules them out. Every schedule it gives was
 // replayed and printed the text.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,8 +41,8 @@ struct TextSearchResult {
     bool fewestProven = false;
     // Every schedule was ruled out: none prints the text.
     bool impossible = false;
-    std::uint64_t states = 0;  // states reached, over both parts
-    std::uint64_t runs = 0;    // schedules tried one by one
+    std::uint64_t states = 0;     // states reached, over both parts
+    std::uint64_t runs = 0;       // schedules tried one by one
     std::size_t memoryBytes = 0;  // the most that the search held at once
 };
 
@@ -53,7 +53,7 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
 // in every schedule that prints the text: which of its pieces each worker
 // printed, in all the ways there are. Empty when no schedule prints it;
 // nothing when the search could not visit every state within its limits.
-std::optional<std::set<std::array<std::string, 2>>> WorkersTexts(
-    const Bodies& bodies, const std::string& text, const TextSearchLimits& limits = {});
+std::optional<std::set<std::array<std::string, 2>>>
+WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits = {});
 
 }  // namespace racelab

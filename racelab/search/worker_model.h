@@ -24,10 +24,10 @@ namespace racelab {
 struct ModelStep {
     enum Kind : std::uint8_t { Read, Write, Insert, End };
     Kind kind = End;
-    std::uint8_t index = 0;    // Read, Write: the element
-    std::uint8_t acquire = 0;  // a bit per lock taken with this step
-    std::uint8_t release = 0;  // a bit per lock left after it
-    std::uint32_t value = 0;   // Write: the value written
+    std::uint8_t index = 0;       // Read, Write: the element
+    std::uint8_t acquire = 0;     // a bit per lock taken with this step
+    std::uint8_t release = 0;     // a bit per lock left after it
+    std::uint32_t value = 0;      // Write: the value written
     std::uint32_t textBegin = 0;  // Insert: its text, CR LF for endl, in Text()
     std::uint32_t textLength = 0;
 };

@@ -199,8 +199,8 @@ std::string Segments(const Outcome& traced)
             text += "       leaves the lock\n";
         if (std::any_of(traced.waits.begin(), traced.waits.end(),
                         [&](const LockWait& w) { return w.worker == worker && w.from == to + 1; }))
-            text += "       wants the lock next, which the " + std::string(WorkerName(Other(worker))) +
-                " holds, and waits\n";
+            text += "       wants the lock next, which the " +
+                std::string(WorkerName(Other(worker))) + " holds, and waits\n";
     }
     return text;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "execution/schedule_file.h"
-#include "search/explorer.h"
-#include "execution/source_lines.h"
 #include "causes/telling.h"
+#include "execution/schedule_file.h"
+#include "execution/source_lines.h"
+#include "search/explorer.h"
 
 namespace racelab {
 
@@ -152,14 +152,16 @@ int Game::Fewest(Damage damage) const
 
 std::string Game::WhyNoSchedule(Damage damage) const
 {
-    std::string why = std::string("No schedule of these workers (") + std::string(placement_.title) +
-        ") can " + challenges_[challenge_].task + ": ";
+    std::string why = std::string("No schedule of these workers (") +
+        std::string(placement_.title) + ") can " + challenges_[challenge_].task + ": ";
     if (searchedAll_)
         why += std::string("racelab explores every schedule there is, and none shows ") +
             DamageText(damage) + ".";
     else
-        why += "none with at most " + to_string(searched_) + " preemptions shows it, and racelab "
-               "explore --lock " + std::string(placement_.name) + " looks further.";
+        why += "none with at most " + to_string(searched_) +
+            " preemptions shows it, and racelab "
+            "explore --lock " +
+            std::string(placement_.name) + " looks further.";
     if (placement_.name == "whole")
         why += " The lock keeps the sort's block (its two lines and the sort) and the multiply "
                "block (the doublings and its last line) apart: one is done before the other "
@@ -202,8 +204,9 @@ Game::Answer Game::Press(char key)
             const auto& next = outcome_.next[Slot(worker)];
             message_.push_back(!next ? std::string("The ") + WorkerName(worker) + " has ended."
                                      : std::string("The ") + WorkerName(worker) +
-                                   " waits for the lock, which the " + WorkerName(Other(worker)) +
-                                   " holds: it cannot take a step until the lock is left.");
+                                       " waits for the lock, which the " +
+                                       WorkerName(Other(worker)) +
+                                       " holds: it cannot take a step until the lock is left.");
         }
         break;
     }
@@ -216,8 +219,9 @@ Game::Answer Game::Press(char key)
         StepUntil(worker, key == 'S' || key == 'M');
         if (choices_.size() == undo_.back()) {
             undo_.pop_back();
-            message_.push_back(std::string("The ") + WorkerName(worker) +
-                               (outcome_.next[Slot(worker)] ? " waits for the lock." : " has ended."));
+            message_.push_back(
+                std::string("The ") + WorkerName(worker) +
+                (outcome_.next[Slot(worker)] ? " waits for the lock." : " has ended."));
         }
         break;
     }
@@ -239,7 +243,8 @@ Game::Answer Game::Press(char key)
     case 'c':
         challenge_ = (challenge_ + 1) % challenges_.size();
         message_.push_back("Challenge " + to_string(challenge_ + 1) + " of " +
-                           to_string(challenges_.size()) + ": " + challenges_[challenge_].task + ".");
+                           to_string(challenges_.size()) + ": " + challenges_[challenge_].task +
+                           ".");
         if (Fewest(challenges_[challenge_].damage) < 0)
             message_.push_back(WhyNoSchedule(challenges_[challenge_].damage));
         break;
@@ -341,7 +346,8 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
         // The body's line that calls the function, as where the worker is.
         std::string call = SourceOf(at.body).lines[at.bodyLine];
         call.erase(0, call.find_first_not_of(' '));
-        std::string header = std::string(WorkerName(worker)) + ", in " + std::string(at.body) + ": ";
+        std::string header =
+            std::string(WorkerName(worker)) + ", in " + std::string(at.body) + ": ";
         if (next->waits) {
             // It waits at the guard that wants the lock: the nearest above
             // the step, in its function or in the body.
@@ -413,7 +419,8 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
         for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
             const auto& next = outcome_.next[Slot(worker)];
             if (next && next->kind == Event::Write && next->index == i)
-                arraySpans.push_back({array.size() + 1, array.size() + item.size(), ColourOf(worker)});
+                arraySpans.push_back(
+                    {array.size() + 1, array.size() + item.size(), ColourOf(worker)});
         }
         array += item;
     }
@@ -439,10 +446,10 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
                 Cell(reads.front()->index) + ", will read " + Cell(next->index) + " to compare";
         } else {
             holds = next->kind == Event::Read ? "will read " + Cell(next->index)
-                : next->kind == Event::Write  ? "will write " + to_string(next->value) + " to " +
-                        Cell(next->index)
-                : next->text == "\n"          ? "will end its line"
-                                              : "will print \"" + next->text + "\"";
+                : next->kind == Event::Write
+                ? "will write " + to_string(next->value) + " to " + Cell(next->index)
+                : next->text == "\n" ? "will end its line"
+                                     : "will print \"" + next->text + "\"";
         }
         if (next->waits)
             holds += "; waits for the lock, which the " + std::string(WorkerName(Other(worker))) +
@@ -472,7 +479,8 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
             if (lock == 1 && held < 0)
                 continue;
             text += lock == 0 ? " " : "; lock 2: ";
-            text += held < 0 ? "free" : std::string("held by the ") + WorkerName(static_cast<Worker>(held));
+            text += held < 0 ? "free"
+                             : std::string("held by the ") + WorkerName(static_cast<Worker>(held));
         }
         add(Line(text, Colour::Lock));
     }
@@ -489,7 +497,8 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
             continue;
         }
         ScreenLine& line = output.back();
-        line.spans.push_back({line.text.size(), line.text.size() + text.size(), ColourOf(event.worker)});
+        line.spans.push_back(
+            {line.text.size(), line.text.size() + text.size(), ColourOf(event.worker)});
         line.text += text;
     }
     add(Line("output so far (the sort's text and multiply's in their colours):", Colour::Dim));
@@ -513,7 +522,8 @@ Screen Game::Draw(std::size_t width, std::size_t height) const
     std::vector<ScreenLine> message;
     for (const std::string& text : message_)
         for (const std::string& part : Wrapped(text, width))
-            message.push_back(Line(part, text.starts_with("Done") ? Colour::Damage : Colour::Plain));
+            message.push_back(
+                Line(part, text.starts_with("Done") ? Colour::Damage : Colour::Plain));
     const std::size_t keysLines = Wrapped(kPlayKeys, width).size();
     const std::size_t left = height > screen.size() + message.size() + keysLines
         ? height - screen.size() - message.size() - keysLines

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "search/locked_outputs.h"
 #include "causes/text_form.h"
 #include "causes/verdict.h"
 #include "execution/bodies.h"
+#include "search/locked_outputs.h"
 #include "search/text_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -75,9 +75,8 @@ ProgramResult RunProgram(const Launch& launch)
         break;
     }
     const std::string workDir = launch.workingDirectory.string();
-    const int inFd = launch.standardInput.empty()
-        ? -1
-        : OpenOrThrow(launch.standardInput, O_RDONLY);
+    const int inFd =
+        launch.standardInput.empty() ? -1 : OpenOrThrow(launch.standardInput, O_RDONLY);
 
     const pid_t pid = ::fork();
     if (pid < 0)

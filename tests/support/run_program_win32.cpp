@@ -102,9 +102,9 @@ ProgramResult RunProgram(const Launch& launch)
         environment.push_back('\0');
     }
 
-    Handle input(OpenInheritable(
-        launch.standardInput.empty() ? std::string("NUL") : launch.standardInput.string(),
-        GENERIC_READ, OPEN_EXISTING));
+    Handle input(OpenInheritable(launch.standardInput.empty() ? std::string("NUL")
+                                                              : launch.standardInput.string(),
+                                 GENERIC_READ, OPEN_EXISTING));
     Handle error(OpenInheritable(errPath.string(), GENERIC_WRITE, CREATE_ALWAYS));
     Handle output;
     Handle pipeRead;
