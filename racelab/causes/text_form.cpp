@@ -14,7 +14,7 @@ constexpr std::string_view kPrefixes[] = {"Unsortiertes Array: ", "Sortiertes Ar
 
 // Every blank the programs print: two in each of the four prefixes, and one
 // before each of the 30 values.
-constexpr std::size_t kBlanks = 4 * 2 + 3 * kArraySize;
+constexpr std::size_t kBlanks = std::size_t{4} * 2 + std::size_t{3} * kArraySize;
 
 bool IsValue(std::string_view digits)
 {

@@ -126,9 +126,8 @@ std::string DrawIfAsked(const ExplainCommand& command, const std::string& title,
 {
     if (command.svg.empty())
         return {};
-    if (const std::string failed =
-            WriteFile(command.svg, Picture(title, schedule, told.traced, told.causes));
-        !failed.empty())
+    std::string failed = WriteFile(command.svg, Picture(title, schedule, told.traced, told.causes));
+    if (!failed.empty())
         return failed;
     SayLine();
     SayLine("The picture of this schedule is in " + command.svg + ".");

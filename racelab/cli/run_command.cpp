@@ -152,6 +152,7 @@ int Execute(const RunCommand& command)
         failedRuns += run.exitStatus != 0 ? 1 : 0;
     }
     std::vector<Entry> entries;
+    entries.reserve(counts.size());
     for (auto& [output, runs] : counts)
         entries.push_back({output, runs, {}});
     std::stable_sort(entries.begin(), entries.end(),
