@@ -1,54 +1,93 @@
 #!/usr/bin/env bash
-# Measures racelab and prints the figures: the time and peak memory of each
-# exploration, the runs a second of `racelab run galmee` at a pseudo-terminal,
-# and the time of `racelab explain` on outputs that need 1 and 3 preemptions.
+# Measures racelab and prints the figures the README gives, each with what
+# it measured:
+#   - the time and peak memory of each exploration, of locks, and what
+#     explore --svg adds;
+#   - the runs a second of `racelab run` and the share of galmee's runs that
+#     printed what mutu never can, one run at a time and two at a time at a
+#     pseudo-terminal, and through a pipe and into a file;
+#   - explain on every distinct racy output of N runs of galmee at a
+#     pseudo-terminal, one at a time: how many it explained, the most
+#     preemptions any needed, the time per output (median and largest) and
+#     the largest peak memory;
+#   - play's keys a second in its scripted mode at 200x50.
 #
-#   bench/racelab_bench.sh [path/to/racelab] [k3]
+#   bench/racelab_bench.sh [path/to/racelab] [N]        (N: 5000 by default)
 #
-# With "k3" it also explores every schedule with 3 preemptions (11 million
-# schedules; minutes, on every core). Expects GNU time (/usr/bin/time).
+# Expects GNU time (/usr/bin/time). Figures depend on what else the machine
+# does; run it on an idle one.
 set -euo pipefail
 
 racelab=${1:-build/arraydemo/racelab}
+captured=${2:-5000}
 [ -x "$racelab" ] || { echo "no racelab at $racelab; build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Wall time and peak resident size of a command; its own report in $scratch/out.
+# Wall time and peak resident size of a command; its report in $scratch/out.
 measure() {
     /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2> /dev/null || true
     read -r seconds kib < "$scratch/time"
-    printf '%-52s %8s s %8s MiB\n' "$*" "$seconds" "$((kib / 1024))"
+    printf '%-58s %8s s %6s MiB\n' "$*" "$seconds" "$((kib / 1024))"
 }
 
-echo "racelab, $(nproc) cores"
-measure "$racelab" explore unguarded --preemptions 2
-grep -E '^ +(0|<= [0-9]) ' "$scratch/out" | head -4
-measure "$racelab" explore guarded
+echo "racelab, $(nproc) cores, $(date -u +%Y-%m-%d)"
+measure "$racelab" explore
+grep -E '^ +(0|<= [0-9]) ' "$scratch/out" | head -3
+measure "$racelab" explore --svg "$scratch/pictures"
+measure "$racelab" explore mutu
 grep -E 'lock allows|whole space' "$scratch/out"
-if [ "${2:-}" = k3 ]; then
-    measure "$racelab" explore unguarded --preemptions 3
-    grep -E '^ +<= 3 ' "$scratch/out" | head -1
-fi
+measure "$racelab" locks
 
-measure "$racelab" run galmee 1000
+for how in "" "--jobs 2" "--pipe" "--file"; do
+    # shellcheck disable=SC2086
+    measure "$racelab" run galmee 1000 $how
+    grep -E 'runs a second|printed what' "$scratch/out"
+done
+measure "$racelab" run mutu 1000
 grep -E 'runs a second' "$scratch/out"
 
-printf '%s\r\n' \
-    'Unsortiertes Array:  345 765 23 123 465 67MultiplyThread gestartet: ' \
-    'Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568' \
-    ' 32768 153856 119296 5357568' \
-    'Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568' \
-    > "$scratch/one.txt"
-printf '%s\r\n' \
-    'Unsortiertes Array:  MultiplyThread gestartet: 345' \
-    'Array (Multiply):  1413120 3133440 47104 15744 29760 137216 32768 153856 119296 5357568' \
-    ' 3133440 47104 15744 29760 137216 32768 153856 119296 5357568' \
-    'Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568' \
-    > "$scratch/three.txt"
-measure "$racelab" explain "$scratch/one.txt"
-grep -E 'printed by a schedule' "$scratch/out"
-measure "$racelab" explain "$scratch/three.txt"
-grep -E 'printed by a schedule' "$scratch/out"
+echo "explain, on the distinct racy outputs of $captured runs of galmee at a pseudo-terminal:"
+"$racelab" run galmee "$captured" --keep "$scratch/kept" > "$scratch/run" 2> /dev/null || true
+grep -E 'runs a second|printed what' "$scratch/run"
+explained=0
+failed=0
+: > "$scratch/times"
+: > "$scratch/preemptions"
+for output in "$scratch"/kept/*.txt; do
+    # The outputs that mutu's lock allows need no explaining here.
+    if "$racelab" explain mutu "$output" > /dev/null 2>&1; then
+        continue
+    fi
+    if /usr/bin/time -f '%e %M' -o "$scratch/time" "$racelab" explain "$output" > "$scratch/out" 2>&1; then
+        explained=$((explained + 1))
+        sed -n 's/.*schedule of \([0-9]*\) preemption.*/\1/p' "$scratch/out" | head -1 >> "$scratch/preemptions"
+    else
+        failed=$((failed + 1))
+        echo "  not explained: $output: $(head -1 "$scratch/out")"
+    fi
+    cat "$scratch/time" >> "$scratch/times"
+done
+echo "  $explained racy outputs explained, $failed not"
+sort -n "$scratch/preemptions" | tail -1 | sed 's/^/  most preemptions needed: /'
+sort -n -k1 "$scratch/times" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
+    END { if (NR) printf "  seconds per output: median %s, largest %s; largest peak memory %d MiB\n",
+                         t[int((NR + 1) / 2)], t[NR], m / 1024 }'
+
+# Each key replays the run and draws the screen; the game's start (its own
+# exploration for the challenges) is measured apart and taken off.
+keys=$(head -c 2000 < /dev/zero | tr '\0' 's' | sed 's/s\{200\}/&r/g')
+elapsed() {
+    local start end
+    start=$(date +%s.%N)
+    "$racelab" play --keys "$1" --size 200x50 > /dev/null
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
+}
+alone=$(elapsed "?")
+played=$(elapsed "$keys")
+awk -v n=${#keys} -v a="$alone" -v p="$played" \
+    'BEGIN { printf "play at 200x50: %d keys in %.2f s after a start of %.2f s: %d keys a second, %.2f ms a key\n",
+                    n, p - a, a, n / (p - a), 1000 * (p - a) / n }'

@@ -423,9 +423,9 @@ TEST(CausesTest, EveryScheduleWithOnePreemptionHasTrueCausesForAllItsDamage)
 
 TEST(CausesTest, TheSimplestScheduleOfEachKindHasTrueCauses)
 {
+    // Every kind shows with one preemption, so the simplest of each has one.
     ExploreOptions options;
-    options.maxPreemptions = 2;
-    options.threads = 2;
+    options.maxPreemptions = 1;
     const Explored explored = Explore(UnguardedBodies(), options);
     for (const auto& schedule : explored.simplest) {
         ASSERT_TRUE(schedule.has_value());
@@ -437,8 +437,13 @@ TEST(CausesTest, TheSimplestScheduleOfEachKindHasTrueCauses)
 // which undoes it alone; then none is named, and what is named is true.
 TEST(CausesTest, RandomSchedulesWithTwoPreemptionsHaveTrueCauses)
 {
+#ifdef LIGHT_EXPLORATION
+    constexpr int kRuns = 60;
+#else
+    constexpr int kRuns = 400;
+#endif
     std::mt19937 random(2026);
-    for (int run = 0; run < 400; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply, {}};
         for (int k = 0; k < 2; ++k)
             schedule.preemptions.push_back(static_cast<std::uint32_t>(random() % 440));

@@ -147,7 +147,13 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
         ExploreOptions options;
         options.maxPreemptions = 1;
         ASSERT_EQ(schedules.size(), Explore(bodies, options).SchedulesUpTo(1)) << program;
-        for (const Schedule& schedule : schedules) {
+#ifdef LIGHT_EXPLORATION
+        constexpr std::size_t kEvery = 10;  // every tenth schedule
+#else
+        constexpr std::size_t kEvery = 1;
+#endif
+        for (std::size_t i = 0; i < schedules.size(); i += kEvery) {
+            const Schedule& schedule = schedules[i];
             SCOPED_TRACE(std::string(program) + ", " + Describe(schedule));
             const Drawn drawn = Draw(bodies, schedule);
             const auto reading = ReadXml(drawn.svg);

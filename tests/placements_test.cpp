@@ -82,9 +82,14 @@ TEST(PlacementsTest, EachPlacementDoesWhatItsRowSays)
     // Both sides of every update locked: no update is lost, but the sort
     // still compares values that change under it, or that change after
     // it placed them.
+#ifdef LIGHT_EXPLORATION
+    constexpr int kAtomicBound = 1;
+#else
+    constexpr int kAtomicBound = 2;
+#endif
     for (const char* atomic : {"doubling+swap", "pass+doubling"}) {
         SCOPED_TRACE(atomic);
-        const Explored explored = ExploreUpTo(atomic, 2);
+        const Explored explored = ExploreUpTo(atomic, kAtomicBound);
         EXPECT_FALSE(Shows(explored, Damage::ValueLost));
         EXPECT_FALSE(Shows(explored, Damage::DoublingLost));
         EXPECT_TRUE(Shows(explored, Damage::SortedNotAscending));

@@ -229,10 +229,15 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
 // run shows is at least possible for its text.
 TEST(VerdictTest, WhatIsCertainTheRunShows)
 {
+#ifdef LIGHT_EXPLORATION
+    constexpr int kRuns = 8;
+#else
+    constexpr int kRuns = 40;
+#endif
     std::mt19937 random(12);
     Execution execution(UnguardedBodies());
     Outcome outcome;
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         const Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply,
                                 {static_cast<std::uint32_t>(random() % 440)}};
         SCOPED_TRACE(Describe(schedule));

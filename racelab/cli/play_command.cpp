@@ -45,11 +45,14 @@ int Execute(const PlayCommand& command)
     Game game(command.program, *placement, command.save);
     if (!scripted)
         return PlayAtTerminal(game);
+    // Each key is answered as at a terminal, screen and all; the last
+    // screen is printed.
     for (const char key : keys) {
         if (key == ' ' || key == '\n' || key == '\r' || key == '\t')
             continue;
         if (game.Press(key) == Game::Answer::Quit)
             break;
+        (void)game.Draw(command.width, command.height);
     }
     for (const ScreenLine& line : game.Draw(command.width, command.height)) {
         std::string text = line.text;

@@ -92,26 +92,6 @@ Game::Game(std::string program, const Placement& placement, std::string savePath
         {Damage::MixedLines, "mix both workers' array lines in one line"},
         {Damage::LineOrder, "begin the lines in an order that no locked run prints"},
     };
-    // The fewest preemptions for each kind: every schedule where the lock
-    // makes them few enough, else up to two preemptions.
-    fewest_.fill(-1);
-    ExploreOptions options;
-    for (int k = 1; k <= 3; ++k) {
-        options.maxPreemptions = k;
-        const Explored explored = Explore(placement_.bodies, options);
-        searched_ = k;
-        searchedAll_ = explored.complete;
-        for (int kind = 0; kind < kDamageKinds; ++kind)
-            if (fewest_[static_cast<std::size_t>(kind)] < 0)
-                for (int j = 0; j <= k; ++j)
-                    if (explored.DamagedUpTo(static_cast<Damage>(kind), j) > 0) {
-                        fewest_[static_cast<std::size_t>(kind)] = j;
-                        break;
-                    }
-        if (explored.complete || explored.SchedulesUpTo(k) > 5000 ||
-            std::all_of(fewest_.begin(), fewest_.end(), [](int f) { return f >= 0; }))
-            break;
-    }
     Replay();
     message_ = {"You are the scheduler: choose who takes the next step. Challenge: " +
                 std::string(challenges_[0].task) + "."};
@@ -145,13 +125,41 @@ void Game::StepUntil(Worker worker, bool toInsertion)
     }
 }
 
+void Game::SearchFewest() const
+{
+    if (searched_ > 0)
+        return;
+    // The fewest preemptions for each kind: every schedule where the lock
+    // makes them few enough, else up to two preemptions.
+    fewest_.fill(-1);
+    ExploreOptions options;
+    for (int k = 1; k <= 3; ++k) {
+        options.maxPreemptions = k;
+        const Explored explored = Explore(placement_.bodies, options);
+        searched_ = k;
+        searchedAll_ = explored.complete;
+        for (int kind = 0; kind < kDamageKinds; ++kind)
+            if (fewest_[static_cast<std::size_t>(kind)] < 0)
+                for (int j = 0; j <= k; ++j)
+                    if (explored.DamagedUpTo(static_cast<Damage>(kind), j) > 0) {
+                        fewest_[static_cast<std::size_t>(kind)] = j;
+                        break;
+                    }
+        if (explored.complete || explored.SchedulesUpTo(k) > 5000 ||
+            std::all_of(fewest_.begin(), fewest_.end(), [](int f) { return f >= 0; }))
+            break;
+    }
+}
+
 int Game::Fewest(Damage damage) const
 {
+    SearchFewest();
     return fewest_[static_cast<std::size_t>(damage)];
 }
 
 std::string Game::WhyNoSchedule(Damage damage) const
 {
+    SearchFewest();
     std::string why = std::string("No schedule of these workers (") +
         std::string(placement_.title) + ") can " + challenges_[challenge_].task + ": ";
     if (searchedAll_)

@@ -66,6 +66,7 @@ private:
     bool Step(Worker worker);
     void StepUntil(Worker worker, bool toInsertion);
     void Judge();
+    void SearchFewest() const;
     int Fewest(Damage damage) const;
     std::string WhyNoSchedule(Damage damage) const;
     std::vector<std::string> Help() const;
@@ -83,10 +84,11 @@ private:
     std::vector<std::string> message_;
     bool help_ = false;
     // The fewest preemptions with which some schedule shows each kind, and
-    // how far that search went: every schedule, or a bound.
-    std::array<int, kDamageKinds> fewest_{};
-    int searched_ = 0;
-    bool searchedAll_ = false;
+    // how far that search went: every schedule, or a bound; searched when
+    // first asked for.
+    mutable std::array<int, kDamageKinds> fewest_{};
+    mutable int searched_ = 0;
+    mutable bool searchedAll_ = false;
 };
 
 }  // namespace racelab
