@@ -72,13 +72,15 @@ for output in "$scratch"/kept/*.txt; do
 done
 echo "  $explained racy outputs explained, $failed not"
 sort -n "$scratch/preemptions" | tail -1 | sed 's/^/  most preemptions needed: /'
-sort -n -k1 "$scratch/times" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
+sort -n -k1 "$scratch/times" | awk '{ t[NR] = $1; if ($2 + 0 > m) m = $2 + 0 }
     END { if (NR) printf "  seconds per output: median %s, largest %s; largest peak memory %d MiB\n",
                          t[int((NR + 1) / 2)], t[NR], m / 1024 }'
 
 # Each key replays the run and draws the screen; the game's start (its own
 # exploration for the challenges) is measured apart and taken off.
-keys=$(head -c 2000 < /dev/zero | tr '\0' 's' | sed 's/s\{200\}/&r/g')
+# Keys that switch worker at every step, so that every key is a preemption
+# and the run is replayed to it; a restart every 400 keys.
+keys=$(for _ in 1 2 3 4 5; do printf 'sm%.0s' $(seq 200); printf r; done)
 elapsed() {
     local start end
     start=$(date +%s.%N)

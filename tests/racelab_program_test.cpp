@@ -50,6 +50,14 @@ const std::string kRacy =
     " 32768 153856 119296 5357568\r\n"
     "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n";
 
+// An output of galmee at a terminal: the multiply worker's lines came
+// between the sort's last value and its line end.
+const std::string kEmptyLast =
+    "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654\r\n"
+    "Sortiertes Array:  8 23 67 123 233 345 465 654 765 1202MultiplyThread gestartet: \r\n"
+    "Array (Multiply):  32768 94208 137216 15744 14912 706560 1904640 83712 391680 9846784\r\n"
+    "\r\n";
+
 // The same with the multiply worker's first line at the end of a line, as a
 // terminal copy holds it: the blank after "gestartet:" dropped, LF line
 // ends, no line end after the last line.
@@ -172,6 +180,15 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
          {"explain", file("cut.txt", TerminalCopy(kRacy))},
          0,
          "gave the last line its line end"},
+        // Both workers' line ends one after the other: the last line is empty.
+        {"an output whose last line is empty",
+         {"explain", file("empty-last.txt", kEmptyLast)},
+         0,
+         "a schedule of 1 preemption"},
+        {"its terminal copy",
+         {"explain", file("empty-last-copy.txt", TerminalCopy(kEmptyLast))},
+         0,
+         "gave back the empty last line"},
         {"mutu's rules",
          {"explain", "mutu", file("mutu.txt", kRacy)},
          1,

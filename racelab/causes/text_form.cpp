@@ -14,6 +14,9 @@ constexpr std::string_view kPrefixes[] = {"Unsortiertes Array: ", "Sortiertes Ar
 
 // Every blank the programs print: two in each of the four prefixes, and one
 // before each of the 30 values.
+// The lines of an output: four line ends, one after each line.
+constexpr std::size_t kLines = 4;
+
 constexpr std::size_t kBlanks = std::size_t{4} * 2 + std::size_t{3} * kArraySize;
 
 bool IsValue(std::string_view digits)
@@ -153,8 +156,11 @@ Reading ReadOutput(std::string_view bytes)
         reading.changes.push_back("dropped " + Plural(above, "line", "lines") +
                                   " above the output");
     lines.erase(lines.begin(), first);
+    // An output has four lines, and its last can be empty (both workers'
+    // line ends one after the other): only blank lines beyond the fourth
+    // are a copy's own.
     std::size_t blankAfter = 0;
-    while (IsBlankLine(lines.back())) {
+    while (lines.size() > kLines && IsBlankLine(lines.back())) {
         lines.pop_back();
         ++blankAfter;
     }
@@ -163,6 +169,11 @@ Reading ReadOutput(std::string_view bytes)
                                   " after it");
     else if (!lastLineEnded)
         reading.changes.push_back("gave the last line its line end");
+    if (lines.size() + 1 == kLines && lastLineEnded && IsBlankLine(lines.back()) == false) {
+        // A copy ends at its last visible line: an empty last line is lost.
+        lines.emplace_back();
+        reading.changes.push_back("gave back the empty last line");
+    }
 
     std::size_t blanks = 0;
     for (const std::string& line : lines)

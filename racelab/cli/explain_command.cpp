@@ -1,7 +1,6 @@
 // racelab explain: the schedule behind one output of mutu or galmee, found
 // by a search that the text guides, replayed and told.
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -236,7 +235,8 @@ int Execute(const ExplainCommand& command)
 
     const std::size_t k = found.schedule->preemptions.size();
     std::string said = workers;
-    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    if (said.starts_with("the "))
+        said[0] = 'T';
     SayLine(said + " print this text with a schedule of " +
             Counted(k, "preemption", "preemptions") +
             (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")

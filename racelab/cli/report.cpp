@@ -83,7 +83,10 @@ std::string Percent(std::uint64_t part, std::uint64_t whole)
 
 std::string Mebibytes(std::size_t bytes)
 {
-    return std::to_string((bytes + (std::size_t{1} << 19)) >> 20) + " MiB";
+    char text[32];
+    const double mebibytes = static_cast<double>(bytes) / static_cast<double>(1u << 20);
+    std::snprintf(text, sizeof text, mebibytes < 10 ? "%.1f MiB" : "%.0f MiB", mebibytes);
+    return text;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start)

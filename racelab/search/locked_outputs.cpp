@@ -133,11 +133,15 @@ std::optional<std::string> WhyTheLockForbids(std::string_view text)
         if (std::find(goOn.begin(), goOn.end(), next) == goOn.end())
             goOn.push_back(next);
     }
-    std::string because = "every output that the lock allows that begins as this one";
+    // "after ... "1202MultiplyThread gestartet: \n", every output that the
+    // lock allows goes on with "\nArray (Mul", and this text with ..."
+    std::string because;
     const std::size_t shown = std::min<std::size_t>(common, 30);
     if (common > 0)
-        because += ", ... " + Shown(text.substr(common - shown, shown)) + ",";
-    because += " goes on with " + Shown(goOn.empty() ? std::string() : goOn.front());
+        because = "after " + std::string(common > shown ? "... " : "") +
+            Shown(text.substr(common - shown, shown)) + ", ";
+    because += "every output that the lock allows goes on with " +
+        Shown(goOn.empty() ? std::string() : goOn.front());
     if (goOn.size() > 1)
         because += " or " + Shown(goOn[1]);
     if (goOn.size() > 2)
