@@ -86,6 +86,8 @@ else()
   install(FILES README.md LICENSE ${changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # The README's picture, where its link finds it.
+  install(FILES docs/lost-value.png docs/lost-value.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
   set(CPACK_GENERATOR TGZ DEB)
 endif()
