@@ -11,28 +11,6 @@ namespace {
 
 using std::to_string;
 
-std::string Joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string shown;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    return "\"" + shown + "\"";
-}
-
 std::string StepName(std::size_t index)
 {
     return "step " + to_string(index + 1);
@@ -72,6 +50,28 @@ std::string Printed(const Outcome& traced, std::size_t printed, std::size_t next
 }
 
 }  // namespace
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return "\"" + shown + "\"";
+}
 
 std::string Cell(int index)
 {

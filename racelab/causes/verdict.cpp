@@ -197,7 +197,7 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
             verdict.Add(true, Damage::MixedLines,
                         values == 0 ? std::string("a line begins right after the other's prefix")
                                     : "a line begins after " + std::to_string(values) +
-                                        " of the other's values");
+                                " of the other's values");
     }
 
     // The sort's own lines: in every way the text can be printed, taken

@@ -171,12 +171,9 @@ int Execute(const ExplainCommand& command)
 
     // The workers are the program's, or those of another placement of the
     // lock; the text is judged by mutu's lock when they are mutu's.
-    const std::string lock = !command.lock.empty() ? command.lock
-        : command.program == "mutu"                ? "whole"
-                                                   : "none";
-    const Placement* placement = FindPlacement(lock);
+    const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
-        return Refuse(lock + " is not a placement of the lock; the placements are " +
+        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
                       std::string(PlacementNames()));
     const bool guarded = placement->name == "whole";
     const std::string workers = placement->name == "none" ? std::string("galmee's workers")

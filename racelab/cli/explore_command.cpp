@@ -31,10 +31,11 @@ std::string Bound(int k)
 
 int Execute(const ExploreCommand& command)
 {
-    const std::string lock = !command.lock.empty() ? command.lock
-        : command.program == "mutu"                ? "whole"
-                                                   : "none";
-    const Placement& placement = *FindPlacement(lock);
+    const Placement* found = PlacementFor(command.program, command.lock);
+    if (found == nullptr)
+        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
+                      std::string(PlacementNames()));
+    const Placement& placement = *found;
     const bool guarded = placement.name == "whole";
     const std::string& pictures = command.svgDirectory;
     if (!pictures.empty())

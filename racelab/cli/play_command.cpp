@@ -17,12 +17,9 @@ namespace racelab {
 
 int Execute(const PlayCommand& command)
 {
-    const std::string lock = !command.lock.empty() ? command.lock
-        : command.program == "mutu"                ? "whole"
-                                                   : "none";
-    const Placement* placement = FindPlacement(lock);
+    const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
-        return Refuse(lock + " is not a placement of the lock; the placements are " +
+        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
                       std::string(PlacementNames()));
 
     std::string keys = command.keys;

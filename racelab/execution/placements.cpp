@@ -101,6 +101,11 @@ const Placement* FindPlacement(std::string_view name)
     return nullptr;
 }
 
+const Placement* PlacementFor(std::string_view program, std::string_view lock)
+{
+    return FindPlacement(!lock.empty() ? lock : program == "mutu" ? "whole" : "none");
+}
+
 std::string_view PlacementNames()
 {
     return "none, whole, late, announce, two-locks, doubling, swap, doubling+swap, pass+doubling";

@@ -81,6 +81,10 @@ const std::vector<Placement>& Placements();
 // The placement of that name, or none.
 const Placement* FindPlacement(std::string_view name);
 
+// The placement that `lock` names or, when it is empty, the program's own:
+// whole for "mutu", none for "galmee"; none when `lock` names none.
+const Placement* PlacementFor(std::string_view program, std::string_view lock);
+
 // "none, whole, late, ..."
 std::string_view PlacementNames();
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "search/text_hash.h"
 #include "search/worker_model.h"
 
 namespace racelab {
@@ -13,16 +14,6 @@ namespace racelab {
 namespace {
 
 constexpr std::uint8_t kNobody = 2;
-
-std::uint64_t Mix(std::uint64_t x)
-{
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9u;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBu;
-    x ^= x >> 31;
-    return x;
-}
 
 // Where both workers stand, what they hold, the array (by its number in
 // the search's pool) and who took the last step.
@@ -46,11 +37,11 @@ struct Key {
     }
     std::uint64_t Hash() const
     {
-        std::uint64_t h = Mix((static_cast<std::uint64_t>(node[0]) << 32) | node[1]);
-        h = Mix(h ^
-                ((static_cast<std::uint64_t>(offset[0]) << 48) |
-                 (static_cast<std::uint64_t>(offset[1]) << 32) | array));
-        return Mix(h ^ (static_cast<std::uint64_t>(holds) << 8 | running));
+        std::uint64_t h = detail::Mix((static_cast<std::uint64_t>(node[0]) << 32) | node[1]);
+        h = detail::Mix(h ^
+                        ((static_cast<std::uint64_t>(offset[0]) << 48) |
+                         (static_cast<std::uint64_t>(offset[1]) << 32) | array));
+        return detail::Mix(h ^ (static_cast<std::uint64_t>(holds) << 8 | running));
     }
 };
 
@@ -257,7 +248,7 @@ private:
         const auto hashOf = [](const Values& v) {
             std::uint64_t h = 0;
             for (const std::uint32_t value : v)
-                h = Mix(h ^ value);
+                h = detail::Mix(h ^ value);
             return h;
         };
         const auto candidate = static_cast<std::uint32_t>(arrays_.size());

@@ -14,28 +14,6 @@ namespace {
 
 using std::to_string;
 
-std::string Joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string shown;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    return "\"" + shown + "\"";
-}
-
 // One step in words: "reads [6] = 8", "writes 16 to [6] over 465".
 std::string StepText(const Outcome& traced, const Event& event)
 {
