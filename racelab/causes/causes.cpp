@@ -106,14 +106,6 @@ public:
         return kNone;
     }
 
-    std::size_t LastWrite(int cell, std::size_t before) const
-    {
-        for (std::size_t i = before; i-- > 0;)
-            if (At(i).kind == Event::Write && At(i).index == cell)
-                return i;
-        return kNone;
-    }
-
     // The last write that overwrote the instance.
     std::size_t Destroyed(std::int16_t instance) const
     {
@@ -121,12 +113,6 @@ public:
             if (At(i).kind == Event::Write && At(i).overwritten == instance)
                 return i;
         return kNone;
-    }
-
-    // A doubling write doubles what stood in the element.
-    bool DoublesWhatStood(std::size_t write) const
-    {
-        return At(write).value == At(write).previous * 2u;
     }
 
 private:

@@ -45,6 +45,44 @@ constexpr const char* kOverview =
     "\n"
     "racelab help COMMAND tells more of each.\n";
 
+// Breaks the text into lines of at most `width` characters, at blanks.
+std::string Wrapped(const std::string& text, std::size_t width)
+{
+    std::string wrapped;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + (end - at) > width) {
+            wrapped += '\n';
+            lineStart = wrapped.size();
+        } else if (wrapped.size() > lineStart) {
+            wrapped += ' ';
+        }
+        wrapped.append(text, at, end - at);
+        at = end + 1;
+    }
+    return wrapped;
+}
+
+// CLI11's help, with the descriptions wrapped to 80 columns.
+class Formatter : public CLI::Formatter {
+public:
+    static constexpr std::size_t kColumn = 24;
+    Formatter() { column_width(kColumn); }
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return Wrapped(app->get_description(), 79) + "\n\n";
+    }
+    std::string make_option_desc(const CLI::Option* option) const override
+    {
+        return Wrapped(option->get_description(), 79 - kColumn);
+    }
+};
+
 bool IsProgram(const std::string& name)
 {
     return name == "galmee" || name == "mutu";
@@ -349,7 +387,7 @@ int main(int argc, char* argv[])
     };
     const auto parser = [&](const Command& command) {
         auto app = std::make_unique<CLI::App>("", std::string("racelab ") + command.name);
-        app->get_formatter()->column_width(24);
+        app->formatter(std::make_shared<Formatter>());
         command.setup(*app);
         return app;
     };
