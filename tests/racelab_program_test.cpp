@@ -103,7 +103,11 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         int exitStatus;
         const char* said;
     } cases[] = {
+#ifdef _WIN32  // no pseudo-terminal to offer: the runs go through a pipe
+        {"galmee at a terminal", {"run", "galmee", "30"}, 0, "with standard output a pipe"},
+#else
         {"galmee at a terminal", {"run", "galmee", "30"}, 0, "with standard output a terminal"},
+#endif
         {"mutu through a pipe", {"run", "mutu", "20", "--pipe"}, 0, "as with the lock"},
         {"galmee into a file, two at a time",
          {"run", "galmee", "20", "--file", "--jobs", "2"},
