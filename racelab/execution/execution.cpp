@@ -275,8 +275,6 @@ void Execution::BeforeStep()
     State& s = *state_;
     if (s.priming)
         s.Executing().fiber.Suspend();  // poised at its first step; the run proper starts next
-    if (s.outcome->steps >= s.options->stopAfter)
-        Stop();
     if (s.options->choices != nullptr)
         FollowChoices();
     else
@@ -300,8 +298,6 @@ void Execution::BeforeStep()
             worker.waiting = true;
         }
         SwitchTo(other.id);
-        if (s.outcome->steps >= s.options->stopAfter)
-            Stop();
     }
 
     // The moment before the step, and before the locks it may take.

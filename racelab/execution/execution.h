@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,8 +126,6 @@ struct RunOptions {
     // When set, the worker of each step, in place of the schedule: the run
     // switches wherever it changes and stops after the last.
     const std::vector<Worker>* choices = nullptr;
-    // The run stops before this step (a step count), if it gets that far.
-    std::uint32_t stopAfter = std::numeric_limits<std::uint32_t>::max();
     // Whether to record every step in Outcome::events, with the instances
     // and lock waits.
     bool trace = false;
@@ -142,8 +139,8 @@ struct Outcome {
     bool invariantHeld = true;
     // Stopped at the first insertion that left the target text.
     bool leftTarget = false;
-    // Stopped before its end: at stopAfter, at the end of the choices, or
-    // at an invalid choice.
+    // Stopped before its end: at the end of the choices, or at an invalid
+    // choice.
     bool stopped = false;
     // A choice named a worker that had ended or had to wait for a lock.
     bool invalidChoice = false;

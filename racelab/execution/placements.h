@@ -69,9 +69,6 @@ struct Placement {
     // The places it fills with a lock, as the workers' code names them:
     // "Guards::Sort", ...
     std::vector<std::string_view> locked;
-    // What the placement teaches when no schedule damages anything, or
-    // before the causes of its simplest damaging schedule are told.
-    std::string_view lesson;
 };
 
 // In the order of the table: no lock, the whole-work lock of mutu, and the

@@ -216,7 +216,6 @@ private:
 
     void Start(bool byRunning)
     {
-        byRunning_ = byRunning;
         records_.clear();
         records_.reserve(1024);
         table_.Clear();
@@ -358,7 +357,6 @@ private:
     std::array<std::unique_ptr<WorkerModel>, 2> models_;
     const std::string& text_;
     const TextSearchLimits& limits_;
-    bool byRunning_ = true;
     std::vector<Record> records_;
     IndexTable table_;
     std::vector<Values> arrays_;

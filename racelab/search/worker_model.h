@@ -56,7 +56,6 @@ public:
     }
     // The text the worker inserted, from its start to the node's end.
     std::string Inserted(Node node) const;
-    std::size_t NodeCount() const { return nodes_.size(); }
     std::size_t MemoryBytes() const;
 
 private:
