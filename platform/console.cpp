@@ -18,15 +18,29 @@ bool DescriptorSink::IsCharacterDevice() const
     return os::IsCharacterDevice(fd_);
 }
 
-ConsoleBuffer::ConsoleBuffer(OutputSink& sink, bool unitBuffered)
-    : sink_(sink), unitBuffered_(unitBuffered)
+namespace {
+
+bool CarriageReturns(LineEnds lineEnds)
 {
+    return lineEnds == LineEnds::kCrLf || os::kLinesEndInCrLf;
+}
+
+}  // namespace
+
+ConsoleBuffer::ConsoleBuffer(OutputSink& sink, bool unitBuffered, LineEnds lineEnds)
+    : sink_(sink), unitBuffered_(unitBuffered), carriageReturns_(CarriageReturns(lineEnds))
+{
+}
+
+void ConsoleBuffer::SetLineEnds(LineEnds lineEnds)
+{
+    carriageReturns_ = CarriageReturns(lineEnds);
 }
 
 void ConsoleBuffer::Insert(std::string_view text)
 {
     for (const char byte : text) {
-        if (byte == '\n')
+        if (byte == '\n' && carriageReturns_)
             Put('\r');
         Put(byte);
     }
@@ -56,7 +70,8 @@ void ConsoleBuffer::Flush()
     used_ = 0;
 }
 
-ConsoleStream::ConsoleStream(OutputSink& sink) : buffer_(sink, sink.IsCharacterDevice())
+ConsoleStream::ConsoleStream(OutputSink& sink, LineEnds lineEnds)
+    : buffer_(sink, sink.IsCharacterDevice(), lineEnds)
 {
 }
 
@@ -90,6 +105,18 @@ void ConsoleStream::EndLine()
 {
     std::lock_guard lock(mutex_);
     buffer_.EndLine();
+}
+
+void ConsoleStream::SetLineEnds(LineEnds lineEnds)
+{
+    std::lock_guard lock(mutex_);
+    buffer_.SetLineEnds(lineEnds);
+}
+
+std::string_view ConsoleStream::LineEnd()
+{
+    std::lock_guard lock(mutex_);
+    return buffer_.LineEnd();
 }
 
 void ConsoleStream::Flush()
@@ -135,7 +162,7 @@ struct StandardOutputCloser {
         if (!cout.Bad())
             return;
         const std::string message =
-            "Write error on standard output: " + cout.Error().message() + "\r\n";
+            "Write error on standard output: " + cout.Error().message() + std::string(cout.LineEnd());
         standardError.Write(message);
         std::_Exit(1);
     }

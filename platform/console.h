@@ -2,7 +2,8 @@
 
 // Console output as the programs see it: `runtime::cout << ... << endl`.
 //
-// Output is text mode: every line feed goes out as CR LF. On a character
+// Output is text mode: every line feed goes out as CR LF, unless the stream
+// is told to end its lines as the system does. On a character
 // device the stream is unit-buffered (each insertion is written at once);
 // otherwise bytes collect in a 512-byte area that goes out when full, at each
 // endl and at normal exit. Each insertion takes the stream's lock, so one
@@ -17,6 +18,11 @@
 #include <system_error>
 
 namespace runtime {
+
+// How a stream ends its lines: with CR LF, as text mode writes a line feed
+// on every system (the programs' output), or as the system's own text files
+// do, a line feed alone on POSIX systems and CR LF on Windows.
+enum class LineEnds { kCrLf, kSystem };
 
 // Where console bytes go, after the CR LF translation.
 class OutputSink {
@@ -44,7 +50,10 @@ class ConsoleBuffer {
 public:
     static constexpr std::size_t kAreaSize = 512;
 
-    ConsoleBuffer(OutputSink& sink, bool unitBuffered);
+    ConsoleBuffer(OutputSink& sink, bool unitBuffered, LineEnds lineEnds = LineEnds::kCrLf);
+    void SetLineEnds(LineEnds lineEnds);
+    // What a line feed becomes.
+    std::string_view LineEnd() const { return carriageReturns_ ? "\r\n" : "\n"; }
 
     // One insertion: translated, stored, and written out when the area is
     // full or the buffer is unit-buffered. Dropped in the bad state.
@@ -62,6 +71,7 @@ private:
 
     OutputSink& sink_;
     bool unitBuffered_;
+    bool carriageReturns_;
     std::size_t used_ = 0;
     std::error_code error_;
     char area_[kAreaSize];
@@ -71,7 +81,7 @@ private:
 // is a character device.
 class ConsoleStream {
 public:
-    explicit ConsoleStream(OutputSink& sink);
+    explicit ConsoleStream(OutputSink& sink, LineEnds lineEnds = LineEnds::kCrLf);
     ConsoleStream(const ConsoleStream&) = delete;
     ConsoleStream& operator=(const ConsoleStream&) = delete;
     ~ConsoleStream();
@@ -83,6 +93,9 @@ public:
 
     // A line feed, then the output area goes out, under one lock.
     void EndLine();
+    // From now on; what is in the output area was translated already.
+    void SetLineEnds(LineEnds lineEnds);
+    std::string_view LineEnd();
     void Flush();
     bool Bad();
     std::error_code Error();

@@ -8,6 +8,10 @@
 
 namespace os {
 
+// Whether the system's own text files end their lines in CR LF (Windows)
+// rather than in a line feed alone (POSIX systems).
+extern const bool kLinesEndInCrLf;
+
 // Whether the descriptor is a character device, such as a console.
 bool IsCharacterDevice(int fd);
 

@@ -7,6 +7,8 @@
 
 namespace os {
 
+const bool kLinesEndInCrLf = false;
+
 bool IsCharacterDevice(int fd)
 {
     struct stat info {};

@@ -46,6 +46,8 @@ unsigned ChunkSize(std::size_t size)
 
 namespace os {
 
+const bool kLinesEndInCrLf = true;
+
 bool IsCharacterDevice(int fd)
 {
     return _isatty(fd) != 0;

@@ -314,12 +314,15 @@ TEST(PictureTest, ARendererDrawsThePictureOfALostValue)
 #ifdef _WIN32
     GTEST_SKIP() << "rsvg-convert, the renderer, is a Linux program, and Windows builds run their "
                     "tests under Wine";
+#elif defined(LIBPNG_MISSING)
+    FAIL() << "this build decodes no PNG: libpng was missing when it was configured (Debian: "
+              "libpng-dev; tools/setup.sh installs it)";
 #elif !defined(HAVE_LIBPNG)
     GTEST_SKIP() << "this build decodes no PNG: libpng is linked into the native Linux build only";
 #else
     const auto renderer = OnPath("rsvg-convert");
-    if (!renderer)
-        GTEST_SKIP() << "rsvg-convert is not on the PATH (Debian: librsvg2-bin)";
+    ASSERT_TRUE(renderer) << "rsvg-convert is not on the PATH (Debian: librsvg2-bin; "
+                             "tools/setup.sh installs it)";
 
     const auto simplest = SimplestOfEachKind();
     const auto lost = std::find_if(simplest.begin(), simplest.end(), [](const auto& entry) {

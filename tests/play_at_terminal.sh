@@ -6,10 +6,10 @@
 #
 #   tests/play_at_terminal.sh path/to/racelab
 #
-# Exits 77 (skipped) where tmux is missing.
 set -euo pipefail
 racelab=$1
-command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+command -v tmux > /dev/null ||
+    { echo "tmux is not installed (Debian: tmux; tools/setup.sh installs it)"; exit 1; }
 
 server=racelab-play-test-$$
 tmux() { command tmux -L "$server" "$@"; }

@@ -60,8 +60,7 @@ Input ReadInput(const std::string& file)
     if (file.empty() || file == "-") {
         input.name = "standard input";
         if (StandardInputIsTerminal()) {
-            runtime::DescriptorSink standardError(2);
-            runtime::ConsoleStream err(standardError);
+            runtime::ConsoleStream& err = StandardError();
             err << "Paste the output of mutu or galmee, then end it with Ctrl-D on a line of its "
                    "own (Ctrl-Z and Enter on Windows)."
                 << runtime::endl;

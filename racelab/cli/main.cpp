@@ -19,6 +19,7 @@
 namespace {
 
 using racelab::Refuse;
+using racelab::StandardError;
 
 constexpr const char* kOverview =
     "racelab shows what the race in galmee can do, and what the lock in mutu prevents,\n"
@@ -174,8 +175,7 @@ std::string Sentence(const CLI::ParseError& error, const Command& command)
 int UsageError(const std::string& sentence, const Command* command)
 {
     Refuse(sentence);
-    runtime::DescriptorSink standardError(2);
-    runtime::ConsoleStream err(standardError);
+    runtime::ConsoleStream& err = StandardError();
     if (command != nullptr)
         err << "usage: racelab " << command->usage << runtime::endl
             << "racelab help " << command->name << " tells more." << runtime::endl;
@@ -196,6 +196,7 @@ void PrintHelp(const std::string& text)
 
 int main(int argc, char* argv[])
 {
+    racelab::UseSystemLineEnds();
     racelab::ExploreCommand explore;
     racelab::RunCommand run;
     racelab::ExplainCommand explain;

@@ -9,6 +9,18 @@
 
 namespace racelab {
 
+void UseSystemLineEnds()
+{
+    runtime::cout.SetLineEnds(runtime::LineEnds::kSystem);
+}
+
+runtime::ConsoleStream& StandardError()
+{
+    static runtime::DescriptorSink standardError(2);
+    static runtime::ConsoleStream err(standardError, runtime::LineEnds::kSystem);
+    return err;
+}
+
 void Say(std::string_view text)
 {
     const std::string copy(text);
@@ -23,8 +35,7 @@ void SayLine(std::string_view text)
 
 int Refuse(std::string_view sentence)
 {
-    runtime::DescriptorSink standardError(2);
-    runtime::ConsoleStream err(standardError);
+    runtime::ConsoleStream& err = StandardError();
     std::string said("racelab: ");
     said += sentence;
     err << said.c_str() << runtime::endl;

@@ -1,16 +1,28 @@
 #pragma once
 
-// What the commands share in writing their reports: standard output through
-// the runtime's console stream (CR LF line ends, as the programs write),
-// figures in the form the reports use, and the one sentence on standard
-// error with which a command refuses what it was given.
+// What the commands share in writing their reports: standard output and
+// standard error through the runtime's console streams, ending their lines
+// as the system's text files do (UseSystemLineEnds), figures in the form the
+// reports use, and the one sentence on standard error with which a command
+// refuses what it was given.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+namespace runtime {
+class ConsoleStream;
+}
+
 namespace racelab {
+
+// From now on standard output ends racelab's lines with the system's line
+// end: a line feed on POSIX systems, CR LF on Windows. The programs' own
+// output keeps its CR LF on every system.
+void UseSystemLineEnds();
+// Standard error, ending its lines as standard output does.
+runtime::ConsoleStream& StandardError();
 
 // Writes the text, or the text and a line end, to standard output.
 void Say(std::string_view text);

@@ -111,8 +111,7 @@ int Execute(const RunCommand& command)
     const std::string path =
         command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
-    runtime::DescriptorSink standardError(2);
-    runtime::ConsoleStream err(standardError);
+    runtime::ConsoleStream& err = StandardError();
     if (capture == Capture::Terminal && !TerminalAvailable()) {
         err << "racelab: no pseudo-terminal on this system; the runs go through a pipe"
             << runtime::endl;
