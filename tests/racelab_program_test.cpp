@@ -29,6 +29,13 @@ ProgramResult Racelab(std::vector<std::string> arguments, const std::string& inp
     return RunProgram(launch);
 }
 
+// racelab ends its own lines as its system's text files do.
+#ifdef _WIN32
+const std::string kLineEnd = "\r\n";
+#else
+const std::string kLineEnd = "\n";
+#endif
+
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -83,7 +90,7 @@ TEST(RacelabProgramTest, ExploreReportsEachProgram)
 {
     const ProgramResult galmee = Racelab({"explore", "galmee", "--preemptions", "1"});
     EXPECT_EQ(galmee.exitStatus, 0) << galmee.standardError;
-    EXPECT_TRUE(Contains(galmee.standardOutput, "<= 1          448                343\r\n"))
+    EXPECT_TRUE(Contains(galmee.standardOutput, "<= 1          448                343" + kLineEnd))
         << galmee.standardOutput;
     EXPECT_TRUE(Contains(galmee.standardOutput, "465 is lost.")) << galmee.standardOutput;
 
@@ -91,6 +98,37 @@ TEST(RacelabProgramTest, ExploreReportsEachProgram)
     EXPECT_EQ(mutu.exitStatus, 0);
     EXPECT_TRUE(Contains(mutu.standardOutput, "exactly the outputs that the lock allows"))
         << mutu.standardOutput;
+}
+
+// Every line racelab writes of its own, the program's lines it shows among
+// them, ends as its system's text files do; so does a refusal.
+TEST(RacelabProgramTest, EndsItsOwnLinesAsItsSystemDoes)
+{
+    const TempDir dir;
+    const std::string racy = NativePath(dir.Write("racy.txt", kRacy));
+    const struct {
+        std::vector<std::string> arguments;
+        bool refused;
+    } cases[] = {
+        {{"--help"}, false},
+        {{"help", "run"}, false},
+        {{"explore", "--preemptions", "1"}, false},
+        {{"explain", racy}, false},
+        {{"run", "galmee", "3", "--show", "1"}, false},
+        {{"explain", NativePath(dir.Path())}, true},
+        {{"explore", "--preemptions", "9"}, true},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = Racelab(c.arguments);
+        const std::string& text = c.refused ? result.standardError : result.standardOutput;
+        SCOPED_TRACE(c.arguments.front() + ": " + text);
+        EXPECT_EQ(result.exitStatus, c.refused ? 2 : 0) << result.standardError;
+        ASSERT_TRUE(text.ends_with(kLineEnd));
+        EXPECT_EQ(Count(text, kLineEnd), Count(text, "\n"));
+#ifndef _WIN32
+        EXPECT_EQ(Count(text, "\r"), 0u);
+#endif
+    }
 }
 
 // Each way to capture a program's output, on the real programs, and the
@@ -398,7 +436,7 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
     // No schedule with one preemption loses a doubling.
     const std::string row = "  a doubling lost";
     EXPECT_TRUE(Contains(explored.standardOutput,
-                         row + std::string(56 - row.size(), ' ') + "           0           0\r\n"))
+                         row + std::string(56 - row.size(), ' ') + "           0           0" + kLineEnd))
         << explored.standardOutput;
 
     const TempDir dir;
@@ -430,7 +468,7 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
     EXPECT_EQ(locks.exitStatus, 0) << locks.standardError;
     for (const char* row : {"none ", "whole ", "late ", "announce ", "two-locks ", "doubling ",
                             "swap ", "doubling+swap ", "pass+doubling "})
-        EXPECT_TRUE(Contains(locks.standardOutput, std::string("\r\n") + row))
+        EXPECT_TRUE(Contains(locks.standardOutput, kLineEnd + row))
             << row << locks.standardOutput;
 #endif
 }
