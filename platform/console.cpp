@@ -161,8 +161,8 @@ struct StandardOutputCloser {
         cout.Flush();
         if (!cout.Bad())
             return;
-        const std::string message =
-            "Write error on standard output: " + cout.Error().message() + std::string(cout.LineEnd());
+        const std::string message = "Write error on standard output: " + cout.Error().message() +
+            std::string(cout.LineEnd());
         standardError.Write(message);
         std::_Exit(1);
     }

@@ -435,8 +435,9 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
         << explored.standardOutput;
     // No schedule with one preemption loses a doubling.
     const std::string row = "  a doubling lost";
-    EXPECT_TRUE(Contains(explored.standardOutput,
-                         row + std::string(56 - row.size(), ' ') + "           0           0" + kLineEnd))
+    EXPECT_TRUE(
+        Contains(explored.standardOutput,
+                 row + std::string(56 - row.size(), ' ') + "           0           0" + kLineEnd))
         << explored.standardOutput;
 
     const TempDir dir;
@@ -468,8 +469,7 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
     EXPECT_EQ(locks.exitStatus, 0) << locks.standardError;
     for (const char* row : {"none ", "whole ", "late ", "announce ", "two-locks ", "doubling ",
                             "swap ", "doubling+swap ", "pass+doubling "})
-        EXPECT_TRUE(Contains(locks.standardOutput, kLineEnd + row))
-            << row << locks.standardOutput;
+        EXPECT_TRUE(Contains(locks.standardOutput, kLineEnd + row)) << row << locks.standardOutput;
 #endif
 }
 
