@@ -108,10 +108,8 @@ std::string Unusable(const Input& input)
 
 std::string Searched(const TextSearchResult& found, double seconds)
 {
-    std::string text = Counted(found.states, "state", "states") + " searched";
-    if (found.runs > 0)
-        text += " and " + Counted(found.runs, "schedule", "schedules") + " tried";
-    return text + ", " + Seconds(seconds) + ", " + Mebibytes(found.memoryBytes);
+    return Counted(found.states, "state", "states") + " searched, " + Seconds(seconds) + ", " +
+        Mebibytes(found.memoryBytes);
 }
 
 }  // namespace

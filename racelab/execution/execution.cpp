@@ -31,22 +31,36 @@ constexpr std::array<std::array<Line, 4>, 4> kLockedLineOrders{{
     {Line::Started, Line::Multiplied, Line::Unsorted, Line::Sorted},
 }};
 
-// Every value an element can hold: an initial value doubled 0 to
-// kDoublings times, modulo 2^32; sorted.
-const std::vector<std::uint32_t>& PossibleValues()
-{
-    static const std::vector<std::uint32_t> values = [] {
-        std::vector<std::uint32_t> all;
-        for (std::uint32_t value : kInitialValues) {
-            for (int doublings = 0; doublings <= kDoublings; ++doublings, value *= 2u)
-                all.push_back(value);
-        }
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
+// Every value an element can hold (an initial value doubled 0 to
+// kDoublings times, modulo 2^32), sorted, and beside each value one way it
+// comes about.
+struct PossibleValues {
+    std::vector<std::uint32_t> values;
+    std::vector<Lineage> lineages;
+
+    static const PossibleValues& All()
+    {
+        static const PossibleValues all = [] {
+            std::vector<std::pair<std::uint32_t, Lineage>> entries;
+            for (std::size_t origin = 0; origin < kArraySize; ++origin) {
+                std::uint32_t value = kInitialValues[origin];
+                for (int doublings = 0; doublings <= kDoublings; ++doublings, value *= 2u)
+                    entries.push_back({value,
+                                       {static_cast<std::uint8_t>(origin),
+                                        static_cast<std::uint8_t>(doublings)}});
+            }
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            PossibleValues table;
+            for (const auto& [value, lineage] : entries) {
+                table.values.push_back(value);
+                table.lineages.push_back(lineage);
+            }
+            return table;
+        }();
         return all;
-    }();
-    return values;
-}
+    }
+};
 
 unsigned Bit(int lock)
 {
@@ -66,8 +80,16 @@ struct Pending {
 
 bool IsPossibleValue(std::uint32_t value)
 {
-    const auto& possible = PossibleValues();
-    return std::binary_search(possible.begin(), possible.end(), value);
+    return !LineagesOf(value).empty();
+}
+
+std::span<const Lineage> LineagesOf(std::uint32_t value)
+{
+    const PossibleValues& all = PossibleValues::All();
+    const auto [begin, end] = std::equal_range(all.values.begin(), all.values.end(), value);
+    return std::span<const Lineage>(all.lineages)
+        .subspan(static_cast<std::size_t>(begin - all.values.begin()),
+                 static_cast<std::size_t>(end - begin));
 }
 
 bool Simpler(const Schedule& a, const Schedule& b)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,18 @@ namespace racelab {
 // the only values an element can ever hold, since the workers only move
 // values and double them.
 bool IsPossibleValue(std::uint32_t value);
+
+// One way a value comes about: the initial value of element `origin`
+// doubled `doublings` times, modulo 2^32.
+struct Lineage {
+    std::uint8_t origin = 0;
+    std::uint8_t doublings = 0;
+};
+
+// Every way the value comes about, fewest doublings first for each origin;
+// several for 0, which every initial value becomes after enough doublings,
+// and none for a value that no element can hold.
+std::span<const Lineage> LineagesOf(std::uint32_t value);
 
 // Who starts, and the steps after which the running worker is preempted:
 // step counts over both workers, increasing, each at a moment when both

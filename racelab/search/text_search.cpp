@@ -1,27 +1,34 @@
 #include "search/text_search.h"
 
 #include <algorithm>
-#include <array>
 #include <deque>
-#include <set>
+#include <limits>
+#include <memory>
 #include <vector>
 
+#include "search/positions.h"
+#include "search/prospects.h"
+#include "search/shapes.h"
 #include "search/text_hash.h"
-#include "search/worker_model.h"
+#include "search/text_split.h"
 
 namespace racelab {
 
 namespace {
 
 constexpr std::uint8_t kNobody = 2;
+using Values = std::array<std::uint32_t, kArraySize>;
 
 // Where both workers stand, what they hold, the array (by its number in
-// the search's pool) and who took the last step.
+// the search's pool), how much of the text is printed, who took the last
+// step and, when the search orders independent steps, what the multiply
+// worker's last step was.
 struct Key {
-    std::array<std::uint32_t, 2> node{};
-    std::array<std::uint16_t, 2> offset{};
+    std::array<std::uint32_t, 2> at{};
     std::uint32_t array = 0;
-    std::uint8_t holds = 0;  // the sort's locks in the low four bits
+    std::uint32_t printed = 0;
+    std::uint16_t multiplyStep = 0;  // 0: the last step was not the multiply worker's
+    std::uint8_t holds = 0;          // the sort's locks in the low four bits
     std::uint8_t running = kNobody;
 
     bool operator==(const Key&) const = default;
@@ -37,23 +44,21 @@ struct Key {
     }
     std::uint64_t Hash() const
     {
-        std::uint64_t h = detail::Mix((static_cast<std::uint64_t>(node[0]) << 32) | node[1]);
-        h = detail::Mix(h ^
-                        ((static_cast<std::uint64_t>(offset[0]) << 48) |
-                         (static_cast<std::uint64_t>(offset[1]) << 32) | array));
-        return detail::Mix(h ^ (static_cast<std::uint64_t>(holds) << 8 | running));
+        std::uint64_t h = detail::Mix((static_cast<std::uint64_t>(at[0]) << 32) | at[1]);
+        h = detail::Mix(h ^ ((static_cast<std::uint64_t>(array) << 32) | printed));
+        return detail::Mix(h ^
+                           (static_cast<std::uint64_t>(multiplyStep) << 16 |
+                            static_cast<std::uint64_t>(holds) << 8 | running));
     }
 };
 
 struct Record {
     Key key;
-    std::uint32_t textPos = 0;
     std::uint32_t parent = 0;
     std::uint16_t cost = 0;         // preemptions on the way here
     std::uint8_t chosen = kNobody;  // who took the step that led here
+    bool hopeless = false;          // can no longer print the rest of the text
 };
-
-using Values = std::array<std::uint32_t, kArraySize>;
 
 // An open-addressed set of numbers into a vector, with the equality and the
 // hash of what they number.
@@ -103,109 +108,116 @@ private:
     std::size_t count_ = 0;
 };
 
-class TextSearch {
+// A step as the order of independent steps needs it: the multiply worker's
+// last one, kept in the state.
+std::uint16_t Encode(const ModelStep& step)
+{
+    const unsigned locks = step.acquire != 0 || step.release != 0 ? 1u : 0u;
+    return static_cast<std::uint16_t>(
+        1u + (locks << 10 | static_cast<unsigned>(step.kind) << 8 | step.index));
+}
+
+// Whether two steps of the two workers give the same state in either order:
+// they touch different elements, or both only read one; at most one of them
+// inserts; neither takes or leaves a lock.
+bool Independent(std::uint16_t encoded, const ModelStep& step)
+{
+    const unsigned code = encoded - 1u;
+    const auto kind = static_cast<ModelStep::Kind>(code >> 8 & 3u);
+    const auto index = static_cast<std::uint8_t>(code & 0xFFu);
+    if ((code >> 10) != 0 || step.acquire != 0 || step.release != 0)
+        return false;
+    if (kind == ModelStep::Insert || step.kind == ModelStep::Insert)
+        return kind != step.kind;
+    return index != step.index || (kind == ModelStep::Read && step.kind == ModelStep::Read);
+}
+
+// The workers' positions, the arrays reached and the text: what every part
+// of the search shares, and what it learns about the workers' steps stays
+// for the next.
+class Space {
 public:
-    TextSearch(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits)
-        : models_{std::make_unique<WorkerModel>(bodies, Worker::Sort),
-                  std::make_unique<WorkerModel>(bodies, Worker::Multiply)},
-          text_(text), limits_(limits)
+    Space(const Bodies& bodies, const std::string& text, const Prospects& prospects,
+          WorkerPositions::Kind kind = WorkerPositions::Kind::Merged)
+        : positions_{std::make_unique<WorkerPositions>(bodies, Worker::Sort, kind),
+                     std::make_unique<WorkerPositions>(bodies, Worker::Multiply, kind)},
+          text_(text), prospects_(prospects)
     {
+        Intern(kInitialValues);
     }
 
-    // In the order of preemptions (0-1 breadth first): the goal with the
-    // fewest, or none when every state was reached, or the limit.
     enum class Ended { Found, Exhausted, Limit };
-    Ended Fewest(std::vector<Worker>& choices)
+
+    // In the order of preemptions (0-1 breadth first): the goal with the
+    // fewest, or none when every state was reached, or the limit, when no
+    // goal has fewer preemptions than `reached`.
+    Ended Fewest(std::size_t limit, std::vector<Worker>& choices, int& reached)
     {
-        Start(true);
+        Start(limit, false);
         std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, 0}};
+        reached = 0;
         while (!queue.empty()) {
             const auto [index, cost] = queue.front();
             queue.pop_front();
             if (records_[index].cost < cost)
                 continue;  // reached more cheaply since
+            reached = cost;
+            if (records_[index].hopeless)
+                continue;
             if (IsGoal(records_[index])) {
                 choices = Path(index);
                 return Ended::Found;
             }
             const Record from = records_[index];
-            for (const Worker worker : Order(from)) {
+            for (const Worker worker : Order(from, 0)) {
                 Record to;
                 if (!Take(from, worker, to))
                     continue;
                 to.parent = index;
                 to.cost = static_cast<std::uint16_t>(cost + (IsPreemption(from, worker) ? 1 : 0));
-                const auto [at, added] = Add(to, true);
+                const auto [at, added] = Add(to);
                 if (at == kFull)
                     return Ended::Limit;
                 if (!added) {
                     if (records_[at].cost <= to.cost)
                         continue;
-                    records_[at] = to;
+                    records_[at].cost = to.cost;
+                    records_[at].parent = to.parent;
+                    records_[at].chosen = to.chosen;
                 }
+                if (records_[at].hopeless)
+                    continue;
                 if (to.cost == cost)
                     queue.emplace_front(at, to.cost);
                 else
                     queue.emplace_back(at, to.cost);
             }
-            memory_ = std::max(memory_, Memory() + queue.size() * sizeof(queue.front()));
+            Measure(queue.size() * sizeof(queue.front()));
         }
         return Ended::Exhausted;
     }
 
-    // Depth first, the worker that ran last first, over every state once,
-    // until `atGoal` says to stop at a goal.
-    template <class AtGoal>
-    Ended DepthFirst(const AtGoal& atGoal)
+    // Depth first, over every state once, the worker that ran last first,
+    // but in a share of states (chosen by the seed) the other; of steps that
+    // do not depend on each other, only the sort's before the multiply
+    // worker's.
+    Ended Any(std::size_t limit, std::uint64_t seed, std::vector<Worker>& choices)
     {
-        Start(false);
-        bool found = false;
-        std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-        while (!stack.empty()) {
-            auto& [index, tried] = stack.back();
-            if (tried == 0 && IsGoal(records_[index])) {
-                found = true;
-                if (atGoal(index))
-                    return Ended::Found;
-            }
-            const Record from = records_[index];
-            const auto order = Order(from);
-            if (tried == 2) {
-                stack.pop_back();
-                continue;
-            }
-            const Worker worker = order[static_cast<std::size_t>(tried++)];
-            Record to;
-            if (!Take(from, worker, to))
-                continue;
-            to.parent = index;
-            const auto [at, added] = Add(to, false);
-            if (at == kFull)
-                return Ended::Limit;
-            if (added)
-                stack.emplace_back(at, 0);
-            memory_ = std::max(memory_, Memory() + stack.capacity() * sizeof(stack.front()));
-        }
-        return found ? Ended::Found : Ended::Exhausted;
-    }
-
-    // Any goal.
-    Ended Any(std::vector<Worker>& choices)
-    {
-        return DepthFirst([&](std::uint32_t goal) {
+        return DepthFirst(limit, seed, [&](std::uint32_t goal) {
             choices = Path(goal);
             return true;
         });
     }
 
-    // What each worker inserted, at every goal.
-    Ended AllGoals(std::set<std::array<std::string, 2>>& texts)
+    // What each worker inserted, at every goal; needs exact positions.
+    Ended AllGoals(std::size_t limit, std::set<std::array<std::string, 2>>& texts)
     {
-        return DepthFirst([&](std::uint32_t goal) {
+        const Ended ended = DepthFirst(limit, 0, [&](std::uint32_t goal) {
             const Key& key = records_[goal].key;
-            texts.insert({models_[0]->Inserted(key.node[0]), models_[1]->Inserted(key.node[1])});
+            texts.insert({positions_[0]->Inserted(key.at[0]), positions_[1]->Inserted(key.at[1])});
             return false;
         });
+        return ended == Ended::Limit ? ended : Ended::Exhausted;
     }
 
     std::uint64_t States() const { return states_; }
@@ -214,21 +226,56 @@ public:
 private:
     static constexpr std::uint32_t kFull = 0xFFFFFFFF;
 
-    void Start(bool byRunning)
+    // Depth first until `atGoal` says to stop at a goal.
+    template <class AtGoal>
+    Ended DepthFirst(std::size_t limit, std::uint64_t seed, const AtGoal& atGoal)
     {
+        Start(limit, true);
+        std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
+        while (!stack.empty()) {
+            auto& [index, tried] = stack.back();
+            if (tried == 0 && IsGoal(records_[index]) && atGoal(index))
+                return Ended::Found;
+            if (tried == 2 || records_[index].hopeless) {
+                stack.pop_back();
+                continue;
+            }
+            const Record from = records_[index];
+            const Worker worker = Order(from, seed)[static_cast<std::size_t>(tried++)];
+            Record to;
+            if (!Take(from, worker, to))
+                continue;
+            to.parent = index;
+            const auto [at, added] = Add(to);
+            if (at == kFull)
+                return Ended::Limit;
+            if (added)
+                stack.emplace_back(at, 0);
+            Measure(stack.capacity() * sizeof(stack.front()));
+        }
+        return Ended::Exhausted;
+    }
+
+    void Start(std::size_t limit, bool independentOrdered)
+    {
+        limit_ = limit;
+        ordered_ = independentOrdered;
         records_.clear();
+        records_.shrink_to_fit();
         records_.reserve(1024);
         table_.Clear();
         Record start;
-        start.key.array = Intern(kInitialValues);
-        Add(start, byRunning);
+        Add(start);
     }
 
-    std::pair<std::uint32_t, bool> Add(Record& record, bool byRunning)
+    // The state's number, and whether it is new; kFull beyond the limit.
+    // A new state is judged at once: one that can no longer print the rest
+    // of the text is kept, so that it is not reached again, but not left.
+    std::pair<std::uint32_t, bool> Add(Record& record)
     {
-        if (!byRunning)
-            record.key.running = kNobody;
-        if (records_.size() >= limits_.maxStates)
+        if (ordered_)
+            record.key.running = kNobody;  // the preemptions spent do not matter here
+        if (records_.size() >= limit_)
             return {kFull, false};
         const auto candidate = static_cast<std::uint32_t>(records_.size());
         const auto result = table_.Insert(
@@ -236,10 +283,23 @@ private:
             [this](std::uint32_t i) { return records_[i].key.Hash(); },
             [&](std::uint32_t i) { return records_[i].key == record.key; });
         if (result.second) {
+            record.hopeless = !Hopeful(record.key);
             records_.push_back(record);
             ++states_;
         }
         return result;
+    }
+
+    bool Hopeful(const Key& key)
+    {
+        held_.clear();
+        positions_[0]->Held(key.at[0], held_);
+        Prospects::Standing standing;
+        standing.steps = {positions_[0]->Depth(key.at[0]), positions_[1]->Depth(key.at[1])};
+        standing.values = arrays_[key.array];
+        standing.multiplyNext = positions_[1]->Next(key.at[1]);
+        standing.sortHolds = held_;
+        return prospects_.Possible(standing);
     }
 
     std::uint32_t Intern(const Values& values)
@@ -261,7 +321,7 @@ private:
 
     const ModelStep& NextStep(const Key& key, Worker worker) const
     {
-        return models_[Slot(worker)]->Steps(key.node[Slot(worker)])[key.offset[Slot(worker)]];
+        return positions_[Slot(worker)]->Next(key.at[Slot(worker)]);
     }
 
     bool CanGoOn(const Key& key, Worker worker) const
@@ -279,60 +339,68 @@ private:
 
     bool IsGoal(const Record& record) const
     {
-        return record.textPos == text_.size() &&
+        return record.key.printed == text_.size() &&
             NextStep(record.key, Worker::Sort).kind == ModelStep::End &&
             NextStep(record.key, Worker::Multiply).kind == ModelStep::End;
     }
 
     // The worker that ran last first, so that a run goes on as long as it
-    // can before the search tries a switch.
-    std::array<Worker, 2> Order(const Record& record) const
+    // can before the search tries a switch; with a seed, in some states the
+    // other first.
+    std::array<Worker, 2> Order(const Record& record, std::uint64_t seed) const
     {
-        const Worker last = record.key.running == kNobody
-            ? static_cast<Worker>(record.chosen == kNobody ? 0 : record.chosen)
-            : static_cast<Worker>(record.key.running);
-        return {last, Other(last)};
+        Worker first = static_cast<Worker>(record.chosen == kNobody ? 0 : record.chosen);
+        if (seed != 0 && detail::Mix(record.key.Hash() ^ seed) % 10 == 0)
+            first = Other(first);
+        return {first, Other(first)};
     }
 
-    // The state after the worker's next step, unless it cannot take one or
-    // its insertion leaves the text.
+    // The state after the worker's next step, unless it cannot take one,
+    // its insertion leaves the text or its print read returns a value the
+    // text rules out.
     bool Take(const Record& from, Worker worker, Record& to)
     {
         if (!CanGoOn(from.key, worker))
             return false;
         const std::size_t w = Slot(worker);
-        const ModelStep step = NextStep(from.key, worker);  // a copy: Child() may grow the steps
-        WorkerModel& model = *models_[w];
+        const ModelStep step = NextStep(from.key, worker);  // a copy: the positions grow
+        if (ordered_ && worker == Worker::Sort && from.key.multiplyStep != 0 &&
+            Independent(from.key.multiplyStep, step))
+            return false;  // the same as the sort's step first, which is tried
+        WorkerPositions& positions = *positions_[w];
         to = from;
         to.chosen = static_cast<std::uint8_t>(worker);
         to.key.running = static_cast<std::uint8_t>(worker);
+        to.key.multiplyStep = ordered_ && worker == Worker::Multiply ? Encode(step) : 0;
         unsigned holds = from.key.Holds(worker) | step.acquire;
+        std::uint8_t released = 0;
         switch (step.kind) {
         case ModelStep::Read: {
             const std::uint32_t value = arrays_[from.key.array][step.index];
-            to.key.node[w] = model.Child(from.key.node[w], value);
-            to.key.offset[w] = 0;
-            holds &= ~static_cast<unsigned>(model.ReleasedOnEntry(to.key.node[w]));
+            if (!prospects_.MayRead(worker, positions.Depth(from.key.at[w]), value))
+                return false;
+            to.key.at[w] = positions.After(from.key.at[w], value, released);
             break;
         }
         case ModelStep::Write: {
             Values values = arrays_[from.key.array];
             values[step.index] = step.value;
             to.key.array = Intern(values);
-            ++to.key.offset[w];
+            to.key.at[w] = positions.After(from.key.at[w], 0, released);
             break;
         }
         case ModelStep::Insert: {
-            const std::string_view inserted = model.Text(step);
-            if (text_.compare(from.textPos, inserted.size(), inserted) != 0)
+            const std::string_view inserted = positions.Text(step);
+            if (text_.compare(from.key.printed, inserted.size(), inserted) != 0)
                 return false;
-            to.textPos += static_cast<std::uint32_t>(inserted.size());
-            ++to.key.offset[w];
+            to.key.printed += static_cast<std::uint32_t>(inserted.size());
+            to.key.at[w] = positions.After(from.key.at[w], 0, released);
             break;
         }
         case ModelStep::End:
             return false;
         }
+        holds &= ~static_cast<unsigned>(released);
         holds &= ~static_cast<unsigned>(step.release);
         to.key.SetHolds(worker, holds);
         return true;
@@ -347,67 +415,61 @@ private:
         return choices;
     }
 
-    std::size_t Memory() const
+    void Measure(std::size_t extra)
     {
-        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() +
+        const std::size_t now = records_.capacity() * sizeof(Record) + table_.MemoryBytes() +
             arrays_.capacity() * sizeof(Values) + arrayTable_.MemoryBytes() +
-            models_[0]->MemoryBytes() + models_[1]->MemoryBytes();
+            positions_[0]->MemoryBytes() + positions_[1]->MemoryBytes() + extra;
+        memory_ = std::max(memory_, now);
     }
 
-    std::array<std::unique_ptr<WorkerModel>, 2> models_;
+    std::array<std::unique_ptr<WorkerPositions>, 2> positions_;
     const std::string& text_;
-    const TextSearchLimits& limits_;
+    const Prospects& prospects_;
+    std::size_t limit_ = 0;
+    bool ordered_ = false;
     std::vector<Record> records_;
     IndexTable table_;
     std::vector<Values> arrays_;
     IndexTable arrayTable_;
+    std::vector<std::uint32_t> held_;
     std::uint64_t states_ = 0;
     std::size_t memory_ = 0;
 };
 
-// The schedules with at most maxPreemptions, breadth first by their number
-// and each run cut at the first insertion that leaves the text: the first
-// found has the fewest. Needs no memory for states, so it proves the fewest
-// where these are few and the states between two insertions many.
-struct Bounded {
-    std::optional<Schedule> schedule;
-    int complete = -1;  // every schedule with at most this many was tried
-    std::uint64_t runs = 0;
-};
-
-Bounded BoundedSearch(const Bodies& bodies, const std::string& text, int maxPreemptions,
-                      std::uint64_t maxRuns)
+// The Luby sequence 1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, ...: its
+// term i, from 1.
+std::uint64_t Luby(std::uint64_t i)
 {
-    Bounded result;
-    Execution execution(bodies);
-    Outcome outcome;
-    std::vector<std::uint32_t> points;
-    RunOptions options;
-    options.target = &text;
-
-    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
-    for (int k = 0; k <= maxPreemptions && !level.empty(); ++k) {
-        options.switchPoints = k < maxPreemptions ? &points : nullptr;
-        std::vector<Schedule> next;
-        for (const Schedule& schedule : level) {
-            if (result.runs == maxRuns)
-                return result;
-            points.clear();
-            execution.Run(schedule, options, outcome);
-            ++result.runs;
-            if (!outcome.leftTarget && outcome.output == text) {
-                result.schedule = schedule;
-                return result;
-            }
-            for (const std::uint32_t point : points) {
-                next.push_back(schedule);
-                next.back().preemptions.push_back(point);
-            }
-        }
-        result.complete = k;
-        level = std::move(next);
+    for (;;) {
+        int k = 1;
+        while ((std::uint64_t{1} << k) - 1 < i)
+            ++k;
+        if (i == (std::uint64_t{1} << k) - 1)
+            return std::uint64_t{1} << (k - 1);
+        i -= (std::uint64_t{1} << (k - 1)) - 1;
     }
-    return result;
+}
+
+// Depth first with restarts, each in another order, until one finds a
+// schedule, one reaches every state, or all together reach their limit.
+// Their limits follow the Luby sequence: restarts that end early cost
+// little, and now and then a long one goes deeper.
+Space::Ended AnyWithRestarts(Space& space, const TextSearchLimits& limits,
+                             std::vector<Worker>& choices)
+{
+    std::size_t used = 0;
+    for (std::uint64_t seed = 0; used < limits.anyStates; ++seed) {
+        const std::uint64_t size = Luby(seed + 1);
+        const std::size_t limit =
+            std::min<std::size_t>(limits.restartStates * size, limits.anyStates - used);
+        const std::uint64_t before = space.States();
+        const Space::Ended ended = space.Any(limit, seed, choices);
+        used += static_cast<std::size_t>(space.States() - before);
+        if (ended != Space::Ended::Limit)
+            return ended;
+    }
+    return Space::Ended::Limit;
 }
 
 // The schedule that the choices make, once a run has checked that it prints
@@ -429,51 +491,173 @@ std::optional<Schedule> Checked(const Bodies& bodies, const std::vector<Worker>&
     return schedule;
 }
 
-}  // namespace
-
-std::optional<std::set<std::array<std::string, 2>>>
-WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits)
+// Whether two steps of a trace must stay in their order.
+bool Dependent(const Event& a, const Event& b)
 {
-    TextSearch search(bodies, text, limits);
-    std::set<std::array<std::string, 2>> texts;
-    if (search.AllGoals(texts) == TextSearch::Ended::Limit)
-        return std::nullopt;
-    return texts;
+    if (a.locksTaken != 0 || a.locksLeft != 0 || b.locksTaken != 0 || b.locksLeft != 0)
+        return true;
+    if (a.kind == Event::Insert || b.kind == Event::Insert)
+        return a.kind == b.kind;
+    return a.index == b.index && (a.kind == Event::Write || b.kind == Event::Write);
 }
+
+// The schedule with the fewest preemptions among those that keep every
+// pair of dependent steps of this one in its order: they print the same.
+std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule,
+                                  const std::string& text)
+{
+    Execution execution(bodies);
+    Outcome outcome;
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, outcome);
+    std::array<std::vector<std::size_t>, 2> steps;  // each worker's events, in order
+    for (std::size_t i = 0; i < outcome.events.size(); ++i)
+        steps[Slot(outcome.events[i].worker)].push_back(i);
+    const std::size_t sorts = steps[0].size();
+    const std::size_t multiplies = steps[1].size();
+    // needs[w][i]: how many of the other's steps must come before the
+    // worker's step i (and so before all its later steps).
+    std::array<std::vector<std::size_t>, 2> needs;
+    for (std::size_t w = 0; w < 2; ++w) {
+        const auto& mine = steps[w];
+        const auto& theirs = steps[1 - w];
+        needs[w].assign(mine.size() + 1, 0);
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            std::size_t need = i > 0 ? needs[w][i - 1] : 0;
+            for (std::size_t j = theirs.size(); j-- > need;) {
+                if (theirs[j] < mine[i] &&
+                    Dependent(outcome.events[theirs[j]], outcome.events[mine[i]])) {
+                    need = j + 1;
+                    break;
+                }
+            }
+            needs[w][i] = need;
+        }
+    }
+    // The fewest preemptions to have taken i sort steps and j multiply
+    // steps, the last by worker w.
+    constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
+    const auto at = [&](std::size_t i, std::size_t j, std::size_t w) {
+        return (i * (multiplies + 1) + j) * 2 + w;
+    };
+    std::vector<int> cost((sorts + 1) * (multiplies + 1) * 2, kUnreached);
+    std::vector<std::uint8_t> from(cost.size(), 0);
+    const auto canGo = [&](std::size_t w, std::size_t i, std::size_t j) {
+        const std::size_t mine = w == 0 ? i : j;
+        const std::size_t theirs = w == 0 ? j : i;
+        return mine < steps[w].size() && needs[w][mine] <= theirs;
+    };
+    if (canGo(0, 0, 0))
+        cost[at(1, 0, 0)] = 0;
+    if (canGo(1, 0, 0))
+        cost[at(0, 1, 1)] = 0;
+    for (std::size_t i = 0; i <= sorts; ++i)
+        for (std::size_t j = 0; j <= multiplies; ++j)
+            for (std::size_t last = 0; last < 2; ++last) {
+                const int here = cost[at(i, j, last)];
+                if (here == kUnreached)
+                    continue;
+                for (std::size_t w = 0; w < 2; ++w) {
+                    if (!canGo(w, i, j))
+                        continue;
+                    const int next = here + (w != last && canGo(last, i, j) ? 1 : 0);
+                    const std::size_t to = w == 0 ? at(i + 1, j, 0) : at(i, j + 1, 1);
+                    if (next < cost[to]) {
+                        cost[to] = next;
+                        from[to] = static_cast<std::uint8_t>(last);
+                    }
+                }
+            }
+    const std::size_t last =
+        cost[at(sorts, multiplies, 0)] <= cost[at(sorts, multiplies, 1)] ? 0 : 1;
+    if (cost[at(sorts, multiplies, last)] == kUnreached)
+        return std::nullopt;
+    std::vector<Worker> choices;
+    for (std::size_t i = sorts, j = multiplies, w = last; i + j > 0;) {
+        choices.push_back(static_cast<Worker>(w));
+        const std::size_t before = from[at(i, j, w)];
+        (w == 0 ? i : j) -= 1;
+        w = before;
+    }
+    std::reverse(choices.begin(), choices.end());
+    const auto compacted = Checked(bodies, choices, text);
+    if (!compacted || compacted->preemptions.size() >= schedule.preemptions.size())
+        return std::nullopt;
+    return compacted;
+}
+
+// The text as one worker printed it in this way of making it.
+std::string Printed(const WorkerShape& shape, const std::vector<std::uint32_t>& values)
+{
+    std::string text;
+    for (const WorkerShape::Insertion& insertion : shape.insertions)
+        text += insertion.slot < 0
+            ? insertion.text
+            : std::to_string(values[static_cast<std::size_t>(insertion.slot)]);
+    return text;
+}
+
+}  // namespace
 
 TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
                               const TextSearchLimits& limits)
 {
     TextSearchResult result;
-    TextSearch search(bodies, text, limits);
+    const auto& shapes = WorkerShapes();
+    const TextSplit split(text, shapes);
+    if (!split.Possible()) {
+        result.impossible = true;
+        return result;
+    }
+    const Prospects prospects(split, shapes);
+    Space space(bodies, text, prospects);
     std::vector<Worker> choices;
-    TextSearch::Ended ended = search.Fewest(choices);
-    if (ended == TextSearch::Ended::Found) {
+    int reached = 0;
+    Space::Ended ended = space.Fewest(limits.fewestStates, choices, reached);
+    if (ended == Space::Ended::Found) {
         result.schedule = Checked(bodies, choices, text);
         result.fewestProven = result.schedule.has_value();
-    } else if (ended == TextSearch::Ended::Limit) {
-        ended = search.Any(choices);
-        if (ended == TextSearch::Ended::Found)
+        if (result.schedule)
+            result.fewestAtLeast = static_cast<int>(result.schedule->preemptions.size());
+    } else if (ended == Space::Ended::Limit) {
+        result.fewestAtLeast = reached;
+        ended = AnyWithRestarts(space, limits, choices);
+        if (ended == Space::Ended::Found)
             result.schedule = Checked(bodies, choices, text);
-        // Too many states to order by preemptions: where the fewest are
-        // few, trying every schedule with fewer proves them.
-        const int fewer = result.schedule
-            ? static_cast<int>(result.schedule->preemptions.size()) - 1
-            : limits.boundedPreemptions;
-        const Bounded bounded = BoundedSearch(
-            bodies, text, std::min(fewer, limits.boundedPreemptions), limits.boundedRuns);
-        result.runs = bounded.runs;
-        if (bounded.schedule) {
-            result.schedule = bounded.schedule;
-            result.fewestProven = true;
-        } else if (result.schedule && bounded.complete == fewer) {
-            result.fewestProven = true;
-        }
+        if (result.schedule)
+            if (auto fewer = Compacted(bodies, *result.schedule, text))
+                result.schedule = std::move(fewer);
+        result.fewestProven = result.schedule &&
+            static_cast<int>(result.schedule->preemptions.size()) <= result.fewestAtLeast;
     }
-    result.impossible = ended == TextSearch::Ended::Exhausted;
-    result.states = search.States();
-    result.memoryBytes = search.MemoryBytes();
+    result.impossible = ended == Space::Ended::Exhausted;
+    result.states = space.States();
+    result.memoryBytes = space.MemoryBytes();
     return result;
+}
+
+std::optional<std::set<std::array<std::string, 2>>>
+WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits)
+{
+    constexpr std::size_t kMostWays = 1024;
+    const auto& shapes = WorkerShapes();
+    const TextSplit split(text, shapes);
+    const auto ways = split.Ways(kMostWays);
+    if (!ways)
+        return std::nullopt;
+    std::set<std::array<std::string, 2>> texts;
+    for (const TextSplit::Values& way : *ways) {
+        const Prospects prospects(way, shapes);
+        Space space(bodies, text, prospects);
+        std::vector<Worker> choices;
+        const Space::Ended ended = AnyWithRestarts(space, limits, choices);
+        if (ended == Space::Ended::Limit)
+            return std::nullopt;
+        if (ended == Space::Ended::Found && Checked(bodies, choices, text))
+            texts.insert({Printed(shapes[0], way[0]), Printed(shapes[1], way[1])});
+    }
+    return texts;
 }
 
 }  // namespace racelab

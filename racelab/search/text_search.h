@@ -1,18 +1,21 @@
 #pragma once
 
-// Finds a schedule of the two workers that prints a given text, whatever the
-// number of preemptions it needs, and the fewest preemptions that do.
+// Finds a schedule of the two workers that prints a given text, whatever
+// the number of preemptions it needs, and the fewest preemptions that do.
 //
 // The search is guided by the text: every insertion must continue it, so a
-// printed value must be what the worker read. It moves both workers through
-// their step trees (worker_model.h) and keeps each state it reaches (where
-// each worker stands, the locks they hold, the array, who ran last) once,
-// first in the order of the preemptions spent to reach it, so the first
-// schedule found has the fewest. If that order exceeds the search's memory,
-// it looks depth first for any schedule, its preemptions then being only the
-// fewest found, unless trying every schedule with fewer preemptions, which
-// needs no memory for states, rules them out. Every schedule it gives was
-// replayed and printed the text.
+// printed value must be what the worker read, and a state whose array can
+// no longer give the values still to be printed is dropped (prospects.h).
+// It moves both workers through their positions (positions.h) and keeps
+// each state it reaches (where each worker stands, the locks they hold, the
+// array, how much of the text is printed, who ran last) once. First it goes
+// in the order of the preemptions spent, so the first schedule found has
+// the fewest; if that exceeds its bound, no schedule with fewer preemptions
+// than it had reached prints the text, and it looks depth first for any
+// schedule, trying only one order of steps that do not touch the same
+// element or the output, with restarts in other orders. A schedule found so
+// is then given the fewest preemptions that its order of dependent steps
+// allows. Every schedule it gives was replayed and printed the text.
 
 #include <array>
 #include <cstddef>
@@ -26,23 +29,24 @@
 namespace racelab {
 
 struct TextSearchLimits {
-    // The most states each part of the search keeps (each takes about 40
-    // bytes with its share of the tables).
-    std::size_t maxStates = 600'000;
-    // Then the schedules with fewer preemptions than the one found, up to
-    // this many, are tried, at most boundedRuns of them.
-    int boundedPreemptions = 2;
-    std::uint64_t boundedRuns = 2'000'000;
+    // The most states kept in the order of preemptions (each takes about
+    // 40 bytes with its share of the tables).
+    std::size_t fewestStates = 600'000;
+    // The most states of the depth-first search, over all its restarts,
+    // and of its first restart; each later one may keep more.
+    std::size_t anyStates = 3'000'000;
+    std::size_t restartStates = 100'000;
 };
 
 struct TextSearchResult {
     std::optional<Schedule> schedule;
     // No schedule with fewer preemptions prints the text.
     bool fewestProven = false;
+    // No schedule with fewer than this many preemptions prints it.
+    int fewestAtLeast = 0;
     // Every schedule was ruled out: none prints the text.
     bool impossible = false;
-    std::uint64_t states = 0;     // states reached, over both parts
-    std::uint64_t runs = 0;       // schedules tried one by one
+    std::uint64_t states = 0;     // states reached, over all parts
     std::size_t memoryBytes = 0;  // the most that the search held at once
 };
 
@@ -52,7 +56,7 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
 // What each worker inserted (the sort's text, then multiply's), in CR LF,
 // in every schedule that prints the text: which of its pieces each worker
 // printed, in all the ways there are. Empty when no schedule prints it;
-// nothing when the search could not visit every state within its limits.
+// nothing when the search could not decide every way within its limits.
 std::optional<std::set<std::array<std::string, 2>>>
 WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimits& limits = {});
 

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Reading reading = ReadOutput(bytes);
     TextSearchLimits limits;
-    limits.maxStates = 20000;
-    limits.boundedPreemptions = 1;
-    limits.boundedRuns = 2000;
+    limits.fewestStates = 20000;
+    limits.anyStates = 20000;
+    limits.restartStates = 5000;
     std::size_t searched = 0;
     for (const std::string& candidate : reading.candidates) {
         if (Unprintable(candidate))

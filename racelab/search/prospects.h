@@ -1,0 +1,66 @@
+#pragma once
+
+// Whether a state of the text search can still print the rest of the text,
+// judged from the values that the text leaves each print read that has not
+// happened yet (text_split.h). These are necessary conditions only: a state
+// they rule out never prints the text; one they let through may still fail
+// later. They rest on three facts of the workers' code:
+// - values only move and double, so each is an initial value doubled so
+//   many times (its lineage), and a lineage gone from the array and from
+//   both workers' hands never comes back;
+// - the multiply worker doubles the same elements at the same steps in
+//   every run (its own random sequence decides them), each by a read and a
+//   write of twice what it read;
+// - once the sort's pass for [i] is done it never writes [i] again, and it
+//   never reads an element before its current pass (step_layout.h).
+// So an element the sort is done with changes only by the doublings still
+// to come, which tells exactly what its print reads will return; and every
+// value still to be printed from the other elements must come from a
+// lineage that they or the workers hold, doubled no more often yet.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "search/shapes.h"
+#include "search/text_split.h"
+#include "search/worker_model.h"
+
+namespace racelab {
+
+class Prospects {
+public:
+    // Each slot may print any value that some way of making the text gives it.
+    Prospects(const TextSplit& split, const std::array<WorkerShape, 2>& shapes);
+    // Each slot prints exactly the value this way gives it.
+    Prospects(const TextSplit::Values& way, const std::array<WorkerShape, 2>& shapes);
+
+    // Whether the worker's read at this step may return the value: true
+    // unless it is a print read and the text leaves it other values.
+    bool MayRead(Worker worker, std::uint32_t step, std::uint32_t value) const;
+
+    // Where the search stands.
+    struct Standing {
+        std::array<std::uint32_t, 2> steps{};   // taken by each worker
+        std::span<const std::uint32_t> values;  // the array
+        ModelStep multiplyNext;                 // the multiply worker's next step
+        // Values the sort holds to write or print (WorkerPositions::Held).
+        std::span<const std::uint32_t> sortHolds;
+    };
+    // Whether every print read still to come can return a value it must.
+    bool Possible(const Standing& standing) const;
+
+private:
+    void Prepare();
+    bool FinalElementsAgree(const Standing& standing, int passesDone) const;
+    bool LineagesRemain(const Standing& standing, int passesDone) const;
+
+    const std::array<WorkerShape, 2>& shapes_;
+    // By worker and slot: the values it may print, sorted.
+    std::array<std::vector<std::vector<std::uint32_t>>, 2> allowed_;
+    // By element: the steps at which the multiply worker writes it doubled.
+    std::vector<std::vector<std::uint32_t>> doublings_;
+};
+
+}  // namespace racelab

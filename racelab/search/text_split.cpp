@@ -1,0 +1,173 @@
+#include "search/text_split.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "execution/execution.h"
+
+namespace racelab {
+
+namespace {
+
+constexpr std::size_t kMostDigits = 10;  // 4294967295
+
+}  // namespace
+
+TextSplit::TextSplit(const std::string& text, const std::array<WorkerShape, 2>& shapes)
+    : text_(text), shapes_(shapes)
+{
+    for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+        counts_[Slot(worker)] = shapes[Slot(worker)].insertions.size();
+        candidates_[Slot(worker)].resize(shapes[Slot(worker)].printReads.size());
+    }
+    const std::size_t end = text_.size();
+    const std::size_t states = Index(end, counts_[0], counts_[1]) + 1;
+    fromStart_.assign(states, false);
+    toEnd_.assign(states, false);
+
+    // Each step moves one worker on by one insertion, so in the order of
+    // position, then insertions, every state comes after those before it.
+    const auto next = [&](std::size_t position, std::size_t sort, std::size_t multiply,
+                          Worker worker, const auto& visit) {
+        const std::size_t at = worker == Worker::Sort ? sort : multiply;
+        if (at == counts_[Slot(worker)])
+            return;
+        for (const Move& move : Moves(position, worker, at))
+            visit(position + move.length, worker == Worker::Sort ? sort + 1 : sort,
+                  worker == Worker::Multiply ? multiply + 1 : multiply, move);
+    };
+    fromStart_[Index(0, 0, 0)] = true;
+    for (std::size_t position = 0; position <= end; ++position)
+        for (std::size_t sort = 0; sort <= counts_[0]; ++sort)
+            for (std::size_t multiply = 0; multiply <= counts_[1]; ++multiply) {
+                if (!fromStart_[Index(position, sort, multiply)])
+                    continue;
+                reach_ = std::max(reach_, position);
+                for (const Worker worker : {Worker::Sort, Worker::Multiply})
+                    next(position, sort, multiply, worker,
+                         [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
+                             fromStart_[Index(p, s, m)] = true;
+                         });
+            }
+    toEnd_[Index(end, counts_[0], counts_[1])] = true;
+    for (std::size_t position = end + 1; position-- > 0;)
+        for (std::size_t sort = counts_[0] + 1; sort-- > 0;)
+            for (std::size_t multiply = counts_[1] + 1; multiply-- > 0;) {
+                if (!fromStart_[Index(position, sort, multiply)])
+                    continue;  // asked only of states the text reaches
+                bool reaches = toEnd_[Index(position, sort, multiply)];
+                for (const Worker worker : {Worker::Sort, Worker::Multiply})
+                    next(position, sort, multiply, worker,
+                         [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
+                             reaches = reaches || toEnd_[Index(p, s, m)];
+                         });
+                toEnd_[Index(position, sort, multiply)] = reaches;
+            }
+    possible_ = fromStart_[Index(end, counts_[0], counts_[1])];
+
+    std::array<std::vector<std::set<std::uint32_t>>, 2> found;
+    for (const Worker worker : {Worker::Sort, Worker::Multiply})
+        found[Slot(worker)].resize(candidates_[Slot(worker)].size());
+    for (std::size_t position = 0; position <= end; ++position)
+        for (std::size_t sort = 0; sort <= counts_[0]; ++sort)
+            for (std::size_t multiply = 0; multiply <= counts_[1]; ++multiply) {
+                if (!fromStart_[Index(position, sort, multiply)])
+                    continue;
+                for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+                    const std::size_t at = worker == Worker::Sort ? sort : multiply;
+                    if (at == counts_[Slot(worker)])
+                        continue;
+                    const int slot = shapes_[Slot(worker)].insertions[at].slot;
+                    if (slot < 0)
+                        continue;
+                    next(position, sort, multiply, worker,
+                         [&](std::size_t p, std::size_t s, std::size_t m, const Move& move) {
+                             if (toEnd_[Index(p, s, m)])
+                                 found[Slot(worker)][static_cast<std::size_t>(slot)].insert(
+                                     move.value);
+                         });
+                }
+            }
+    for (std::size_t w = 0; w < 2; ++w)
+        for (std::size_t slot = 0; slot < found[w].size(); ++slot)
+            candidates_[w][slot].assign(found[w][slot].begin(), found[w][slot].end());
+}
+
+std::vector<TextSplit::Move> TextSplit::Moves(std::size_t position, Worker worker,
+                                              std::size_t at) const
+{
+    std::vector<Move> moves;
+    const WorkerShape::Insertion& insertion = shapes_[Slot(worker)].insertions[at];
+    if (insertion.slot < 0) {
+        if (text_.compare(position, insertion.text.size(), insertion.text) == 0)
+            moves.push_back({insertion.text.size(), 0});
+        return moves;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t length = 1; length <= kMostDigits && position + length <= text_.size();
+         ++length) {
+        const char digit = text_[position + length - 1];
+        if (digit < '0' || digit > '9')
+            break;
+        value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+        if (value > 0xFFFFFFFFu)
+            break;
+        if (IsPossibleValue(static_cast<std::uint32_t>(value)))
+            moves.push_back({length, static_cast<std::uint32_t>(value)});
+        if (value == 0)
+            break;  // no number has a leading zero
+    }
+    return moves;
+}
+
+std::optional<std::vector<TextSplit::Values>> TextSplit::Ways(std::size_t most) const
+{
+    if (!possible_)
+        return std::vector<Values>{};
+    // The ways to make the rest of the text from each state, each worker's
+    // values backwards, found once per state.
+    std::map<std::size_t, std::set<Values>> memo;
+    bool tooMany = false;
+    const auto rest = [&](const auto& self, std::size_t position, std::size_t sort,
+                          std::size_t multiply) -> const std::set<Values>& {
+        const std::size_t index = Index(position, sort, multiply);
+        if (const auto known = memo.find(index); known != memo.end())
+            return known->second;
+        std::set<Values> ways;
+        if (position == text_.size() && sort == counts_[0] && multiply == counts_[1])
+            ways.insert(Values{});
+        for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+            const std::size_t at = worker == Worker::Sort ? sort : multiply;
+            if (at == counts_[Slot(worker)] || tooMany)
+                continue;
+            const bool isValue = shapes_[Slot(worker)].insertions[at].slot >= 0;
+            for (const Move& move : Moves(position, worker, at)) {
+                const std::size_t p = position + move.length;
+                const std::size_t s = worker == Worker::Sort ? sort + 1 : sort;
+                const std::size_t m = worker == Worker::Multiply ? multiply + 1 : multiply;
+                if (!toEnd_[Index(p, s, m)])
+                    continue;
+                for (Values way : self(self, p, s, m)) {
+                    if (isValue)
+                        way[Slot(worker)].push_back(move.value);
+                    ways.insert(std::move(way));
+                }
+                tooMany = tooMany || ways.size() > most;
+            }
+        }
+        return memo.emplace(index, std::move(ways)).first->second;
+    };
+    const std::set<Values>& all = rest(rest, 0, 0, 0);
+    if (tooMany)
+        return std::nullopt;
+    std::vector<Values> ways;
+    for (Values way : all) {
+        for (auto& values : way)
+            std::reverse(values.begin(), values.end());
+        ways.push_back(std::move(way));
+    }
+    return ways;
+}
+
+}  // namespace racelab
