@@ -95,13 +95,15 @@ std::string WorkerPositions::Inserted(Position position) const
 
 std::size_t WorkerPositions::MemoryBytes() const
 {
-    std::size_t bytes = model_.MemoryBytes() + positions_.capacity() * sizeof(Place) +
-        after_.size() * (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + 16) +
+    // A map entry takes its key, its value and about two pointers more.
+    constexpr std::size_t kEntry = 2 * sizeof(void*);
+    return model_.MemoryBytes() + positions_.capacity() * sizeof(Place) +
+        keep_ * sizeof(Taken) * positions_.size() + keyBytes_ +
+        byKey_.size() * (sizeof(std::string) + sizeof(Position) + kEntry) +
+        byKey_.bucket_count() * sizeof(void*) +
+        after_.size() *
+            (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + kEntry) +
         after_.bucket_count() * sizeof(void*);
-    for (const auto& [key, position] : byKey_)
-        bytes += key.capacity() + sizeof(position) + 32;
-    return bytes + byKey_.bucket_count() * sizeof(void*) +
-        keep_ * sizeof(Taken) * positions_.size();
 }
 
 WorkerPositions::Position WorkerPositions::Intern(Place place)
@@ -110,11 +112,7 @@ WorkerPositions::Position WorkerPositions::Intern(Place place)
     if (kind_ == Kind::Exact) {
         Append(key, place.node);
         Append(key, place.offset);
-        const auto [found, added] =
-            byKey_.try_emplace(std::move(key), static_cast<Position>(positions_.size()));
-        if (added)
-            positions_.push_back(std::move(place));
-        return found->second;
+            return Add(std::move(key), std::move(place));
     }
     // Everything that decides what the worker does from here.
     Append(key, place.depth);
@@ -138,10 +136,18 @@ WorkerPositions::Position WorkerPositions::Intern(Place place)
         key += static_cast<char>(taken.index);
         Append(key, taken.value);
     }
+    return Add(std::move(key), std::move(place));
+}
+
+WorkerPositions::Position WorkerPositions::Add(std::string key, Place place)
+{
+    const std::size_t bytes = key.capacity();
     const auto [found, added] =
         byKey_.try_emplace(std::move(key), static_cast<Position>(positions_.size()));
-    if (added)
+    if (added) {
         positions_.push_back(std::move(place));
+        keyBytes_ += bytes;
+    }
     return found->second;
 }
 

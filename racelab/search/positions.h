@@ -68,12 +68,14 @@ private:
     };
 
     Position Intern(Place place);
+    Position Add(std::string key, Place place);
 
     WorkerModel model_;
     Kind kind_;
     std::size_t keep_;
     std::vector<Place> positions_;
     std::unordered_map<std::string, Position> byKey_;
+    std::size_t keyBytes_ = 0;
     // (position << 32 | a read's value) to the position after it.
     std::unordered_map<std::uint64_t, std::pair<Position, std::uint8_t>> after_;
 };
