@@ -178,13 +178,12 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
     wrongValue.replace(wrongValue.rfind("9846784"), 7, "346");
     EXPECT_TRUE(Unprintable(wrongValue).has_value());
 
-    // Well formed, but the sorted line before the unsorted one.
-    const std::size_t sortedAt = sortFirst.find("Sortiertes");
-    const std::size_t startedAt = sortFirst.find("MultiplyThread");
-    const std::string swappedLines = sortFirst.substr(sortedAt, startedAt - sortedAt) +
-        sortFirst.substr(0, sortedAt) + sortFirst.substr(startedAt);
-    EXPECT_FALSE(Unprintable(swappedLines).has_value());
-    const TextSearchResult found = FindSchedule(UnguardedBodies(), swappedLines);
+    // Well formed, but the sorted line not ascending, with no doubling
+    // under way while the sort worked.
+    std::string notAscending = sortFirst;
+    notAscending.replace(notAscending.find("8 23 67"), 4, "23 8");
+    EXPECT_FALSE(Unprintable(notAscending).has_value());
+    const TextSearchResult found = FindSchedule(UnguardedBodies(), notAscending);
     EXPECT_FALSE(found.schedule.has_value());
     EXPECT_TRUE(found.impossible);
 }
