@@ -213,6 +213,36 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
     }
 }
 
+// run judges the very bytes that the program wrote, its CR LF untouched: at
+// a pseudo-terminal, which must neither add a CR to each line end nor take
+// one away, and from the file that the program wrote into. The stand-in
+// prints kRacy each time.
+TEST(RacelabProgramTest, RunJudgesTheBytesTheProgramWrote)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"at a terminal", {}},
+        {"into a file", {"--file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        std::vector<std::string> arguments{"run", "galmee", "3", "--program",
+                                           NativePath(RACY_GALMEE_PROGRAM), "--keep",
+                                           NativePath(dir.Path() / "kept")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = Racelab(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_TRUE(Contains(result.standardOutput,
+                             "#1     certain: lines in an order that no locked run prints"))
+            << result.standardOutput;
+        EXPECT_TRUE(Contains(result.standardOutput, "1 distinct output;")) << result.standardOutput;
+        EXPECT_EQ(ReadWholeFile(dir.Path() / "kept" / "1.txt"), kRacy);
+    }
+}
+
 TEST(RacelabProgramTest, RunShowsAndExplainsAnOutputByItsNumber)
 {
     const ProgramResult shown = Racelab({"run", "mutu", "10", "--pipe", "--show", "1"});
