@@ -229,8 +229,12 @@ TEST(RacelabProgramTest, RunJudgesTheBytesTheProgramWrote)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TempDir dir;
-        std::vector<std::string> arguments{"run", "galmee", "3", "--program",
-                                           NativePath(RACY_GALMEE_PROGRAM), "--keep",
+        std::vector<std::string> arguments{"run",
+                                           "galmee",
+                                           "3",
+                                           "--program",
+                                           NativePath(RACY_GALMEE_PROGRAM),
+                                           "--keep",
                                            NativePath(dir.Path() / "kept")};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const ProgramResult result = Racelab(arguments);
@@ -268,7 +272,8 @@ TEST(RacelabProgramTest, ExplainReadsEveryCopyALearnerCanMake)
     const std::string cmd = "C:\\Users\\lea\\threads>";
     const std::string powerShell = "PS C:\\Users\\lea\\threads> ";
     const std::string shell = "lea@host:~/threads$ ";
-    const std::string blankAtLineEnd = "gave back the 1 blank that a terminal copy drops at line ends";
+    const std::string blankAtLineEnd =
+        "gave back the 1 blank that a terminal copy drops at line ends";
     const std::string prompts = "dropped 1 line above the output, dropped 1 prompt line";
     const struct {
         const char* name;
@@ -340,14 +345,16 @@ TEST(RacelabProgramTest, ExplainReadsEveryCopyALearnerCanMake)
               blankAtLineEnd}},
         {"a console 40 columns wide that drops the blank at a break, with the prompt",
          [&](const std::string& output) {
-             return cmd + "galmee.exe\r\n" + Lines(ConsoleRows(output, 40, true), "\r\n") +
-                 "\r\n" + cmd;
+             return cmd + "galmee.exe\r\n" + Lines(ConsoleRows(output, 40, true), "\r\n") + "\r\n" +
+                 cmd;
          },
-         {prompts + " and 1 blank line after it, joined 5 lines to the line before, where a "
-                    "console 40 columns wide broke it, " +
+         {prompts +
+              " and 1 blank line after it, joined 5 lines to the line before, where a "
+              "console 40 columns wide broke it, " +
               blankAtLineEnd + ", gave back the 4 blanks lost where the console broke lines",
-          prompts + " and 1 blank line after it, joined 5 lines to the line before, where a "
-                    "console 40 columns wide broke it, " +
+          prompts +
+              " and 1 blank line after it, joined 5 lines to the line before, where a "
+              "console 40 columns wide broke it, " +
               blankAtLineEnd + ", gave back the 1 blank lost where the console broke lines"}},
     };
     const TempDir dir;
@@ -365,10 +372,11 @@ TEST(RacelabProgramTest, ExplainReadsEveryCopyALearnerCanMake)
             if (readAs.empty()) {
                 EXPECT_FALSE(Contains(result.standardOutput, "Read as")) << result.standardOutput;
             } else {
-                EXPECT_TRUE(Contains(result.standardOutput,
-                                     kLineEnd + "Read as the program printed it: " + readAs + "." +
-                                         kLineEnd))
-                    << result.standardOutput;
+                // The line above the explanation, whole.
+                std::string line = kLineEnd;
+                line.append("Read as the program printed it: ").append(readAs).append(".");
+                line += kLineEnd;
+                EXPECT_TRUE(Contains(result.standardOutput, line)) << result.standardOutput;
             }
         }
     }
@@ -445,7 +453,10 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
          {"explain", file("utf16.bin", Utf16(kRacy, false) + std::string("\0\0", 2))},
          2,
          "binary data"},
-        {"a UTF-16 byte-order mark alone", {"explain", file("mark.txt", "\xFF\xFE")}, 2, "is empty"},
+        {"a UTF-16 byte-order mark alone",
+         {"explain", file("mark.txt", "\xFF\xFE")},
+         2,
+         "is empty"},
         {"a very large file",
          {"explain", file("large.txt", std::string(std::size_t{3} << 20, 'a'))},
          2,
@@ -627,8 +638,9 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
         << explored.standardOutput;
     // No schedule with one preemption loses a doubling.
     const std::string row = "  a doubling lost";
-    EXPECT_TRUE(Contains(explored.standardOutput,
-                         row + std::string(56 - row.size(), ' ') + "           0           0" + kLineEnd))
+    EXPECT_TRUE(
+        Contains(explored.standardOutput,
+                 row + std::string(56 - row.size(), ' ') + "           0           0" + kLineEnd))
         << explored.standardOutput;
 
     const TempDir dir;
@@ -660,8 +672,7 @@ TEST(RacelabProgramTest, EveryCommandTakesAPlacementOfTheLock)
     EXPECT_EQ(locks.exitStatus, 0) << locks.standardError;
     for (const char* row : {"none ", "whole ", "late ", "announce ", "two-locks ", "doubling ",
                             "swap ", "doubling+swap ", "pass+doubling "})
-        EXPECT_TRUE(Contains(locks.standardOutput, kLineEnd + row))
-            << row << locks.standardOutput;
+        EXPECT_TRUE(Contains(locks.standardOutput, kLineEnd + row)) << row << locks.standardOutput;
 #endif
 }
 

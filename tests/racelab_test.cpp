@@ -283,7 +283,8 @@ TEST(ReadingTest, ATerminalCopyWhoseFirstLineLostItsBlankIsStillAnOutput)
         if (output[at] != '\r')
             copy += output[at];
     }
-    for (const std::string& above : {std::string(), std::string("lea@host:~/threads$ ./galmee\n")}) {
+    for (const std::string& above :
+         {std::string(), std::string("lea@host:~/threads$ ./galmee\n")}) {
         SCOPED_TRACE(above);
         const Reading reading = ReadOutput(above + copy);
         ASSERT_FALSE(reading.candidates.empty()) << reading.reason;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "causes/text_encoding.h"
 #include "causes/text_form.h"
@@ -17,8 +17,8 @@ namespace {
 // The programs' texts that begin a line, without the blank at their end,
 // which a copy drops when the line ends there; the first two are what an
 // output begins with.
-constexpr std::string_view kTexts[] = {"Unsortiertes Array:", "MultiplyThread gestartet:",
-                                       "Sortiertes Array:", "Array (Multiply):"};
+constexpr std::string_view kTexts[] = {
+    "Unsortiertes Array:", "MultiplyThread gestartet:", "Sortiertes Array:", "Array (Multiply):"};
 constexpr std::size_t kFirstTexts = 2;
 
 // An output's four line ends, and its blanks: two in each of the four
@@ -66,11 +66,10 @@ bool HoldsOutput(std::string_view row)
 bool BeginsOutput(std::string_view row)
 {
     constexpr std::size_t kNarrowest = 10;
-    return std::any_of(std::begin(kTexts), std::begin(kTexts) + kFirstTexts,
-                       [row](std::string_view text) {
-                           return row.starts_with(text) ||
-                               (row.size() >= kNarrowest && text.starts_with(row));
-                       });
+    return std::any_of(
+        std::begin(kTexts), std::begin(kTexts) + kFirstTexts, [row](std::string_view text) {
+            return row.starts_with(text) || (row.size() >= kNarrowest && text.starts_with(row));
+        });
 }
 
 std::string WithoutBlanks(std::string_view text)
@@ -345,8 +344,7 @@ std::vector<std::string> Changes(const std::string& decoding, const Region& regi
     if (!decoding.empty())
         changes.push_back(decoding);
     if (region.above > 0)
-        changes.push_back("dropped " + Plural(region.above, "line", "lines") +
-                          " above the output");
+        changes.push_back("dropped " + Plural(region.above, "line", "lines") + " above the output");
     // An empty last line is the blank row right after the others.
     const std::size_t blanksAfter =
         region.blanksAfter - (way.emptyLastLine && region.blankRightAfter ? 1 : 0);
@@ -355,8 +353,8 @@ std::vector<std::string> Changes(const std::string& decoding, const Region& regi
         if (region.promptsAfter > 0)
             dropped = Plural(region.promptsAfter, "prompt line", "prompt lines");
         if (blanksAfter > 0)
-            dropped += (dropped.empty() ? "" : " and ") +
-                Plural(blanksAfter, "blank line", "blank lines");
+            dropped +=
+                (dropped.empty() ? "" : " and ") + Plural(blanksAfter, "blank line", "blank lines");
         changes.push_back("dropped " + dropped + " after it");
     }
     if (way.breakCount > 0)

@@ -155,11 +155,11 @@ std::optional<FormFault> ValueFault(const Rest& rest)
 std::optional<FormFault> OrderFault(std::string_view text)
 {
     if (!text.starts_with(kUnsorted) && !text.starts_with(kStarted))
-        return FormFault{"it begins with " +
-                             Quoted(text.substr(0, std::min(text.find(kLineEnd), std::size_t{20}))) +
-                             ", and every output begins with " + Quoted(kUnsorted) + " or " +
-                             Quoted(kStarted),
-                         0};
+        return FormFault{
+            "it begins with " +
+                Quoted(text.substr(0, std::min(text.find(kLineEnd), std::size_t{20}))) +
+                ", and every output begins with " + Quoted(kUnsorted) + " or " + Quoted(kStarted),
+            0};
     const std::size_t unsorted = text.find(kUnsorted);
     const std::size_t sorted = FindSortedPrefix(text);
     if (sorted < unsorted || text.find(kLineEnd, unsorted) > sorted)
@@ -198,8 +198,9 @@ std::optional<FormFault> UnsortedValueFault(std::string_view text)
             value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (run.size() > 10 || value > 0xFFFFFFFFu ||
             !DoublingsMake(place, static_cast<std::uint32_t>(value)))
-            return FormFault{std::string(run) + " stands at [" + std::to_string(place) + "] of the " +
-                                 Quoted(kUnsorted) + " line, where only doublings of " +
+            return FormFault{std::string(run) + " stands at [" + std::to_string(place) +
+                                 "] of the " + Quoted(kUnsorted) +
+                                 " line, where only doublings of " +
                                  std::to_string(kInitialValues[place]) + " can stand",
                              at};
         ++place;

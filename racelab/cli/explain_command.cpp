@@ -259,10 +259,13 @@ int Execute(const ExplainCommand& command)
         return Refuse(NotAnOutput(input, reading.kind));
     if (reading.candidates.empty()) {
         SayLine(reading.complete
-                    ? "No schedule of " + workers + " prints this text, read in every way that a "
-                          "copy allows: " + reading.reason + "."
+                    ? "No schedule of " + workers +
+                        " prints this text, read in every way that a "
+                        "copy allows: " +
+                        reading.reason + "."
                     : "Not read in every way that a copy allows (too many); none of the ways "
-                      "tried is a text that the workers print: " + reading.reason + ".");
+                      "tried is a text that the workers print: " +
+                        reading.reason + ".");
         if (!reading.reasonChanges.empty())
             SayLine("Read with these changes: " + Listed(reading.reasonChanges) + ".");
         runtime::cout.Flush();
@@ -274,8 +277,7 @@ int Execute(const ExplainCommand& command)
         // every way that it may be read.
         const auto forbidden = [](const ReadText& read) { return WhyTheLockForbids(read.text); };
         if (std::all_of(reading.candidates.begin(), reading.candidates.end(), forbidden))
-            SayLine("mutu cannot print this text: " + *forbidden(reading.candidates.front()) +
-                    ".");
+            SayLine("mutu cannot print this text: " + *forbidden(reading.candidates.front()) + ".");
     }
 
     const Bodies bodies = placement->bodies;
@@ -283,10 +285,9 @@ int Execute(const ExplainCommand& command)
     const Searches searches = SearchEachReading(bodies, reading);
     const TextSearchResult& found = searches.found;
     const double seconds = SecondsSince(start);
-    const std::string readings = reading.candidates.size() == 1
-        ? std::string()
-        : " in any of the " + std::to_string(reading.candidates.size()) +
-            " ways that a copy allows to read it";
+    const std::string readings = reading.candidates.size() == 1 ? std::string()
+                                                                : " in any of the " +
+            std::to_string(reading.candidates.size()) + " ways that a copy allows to read it";
 
     if (!found.schedule) {
         if (searches.ruledOut && reading.complete)
@@ -295,9 +296,8 @@ int Execute(const ExplainCommand& command)
                     ").");
         else if (searches.ruledOut)
             SayLine("Not read in every way that a copy allows (too many); no schedule of " +
-                    workers + " prints any of the " +
-                    std::to_string(reading.candidates.size()) + " ways tried (" +
-                    Searched(found, seconds) + ").");
+                    workers + " prints any of the " + std::to_string(reading.candidates.size()) +
+                    " ways tried (" + Searched(found, seconds) + ").");
         else
             SayLine("Not found within the search's bound (" + Searched(found, seconds) +
                     "): no schedule of " + workers + " that the search reached prints this text" +
