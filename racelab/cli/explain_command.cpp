@@ -260,8 +260,7 @@ int Execute(const ExplainCommand& command)
     if (reading.candidates.empty()) {
         SayLine(reading.complete
                     ? "No schedule of " + workers +
-                        " prints this text, read in every way that a "
-                        "copy allows: " +
+                        " prints this text, read in every way that a copy allows: " +
                         reading.reason + "."
                     : "Not read in every way that a copy allows (too many); none of the ways "
                       "tried is a text that the workers print: " +
