@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,46 @@ std::string TerminalCopy(const std::string& output)
     }
     copy.pop_back();
     return copy;
+}
+
+// How a console shows an output and a learner copies it: each line in rows
+// of `width` columns (0: wide enough for every line), the blanks at each
+// row's end dropped; a console that drops the blank at a break begins no
+// row with one.
+std::vector<std::string> ConsoleRows(const std::string& output, std::size_t width,
+                                     bool dropsBlankAtBreak = false)
+{
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = output.find("\r\n", start);
+        const std::string line = output.substr(start, end - start);
+        start = end + 2;
+        const std::size_t step = width == 0 ? std::max<std::size_t>(line.size(), 1) : width;
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += step) {
+            std::string row = line.substr(at, step);
+            if (dropsBlankAtBreak && at > 0 && row.starts_with(' '))
+                row.erase(0, 1);
+            rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+        }
+    }
+    return rows;
+}
+
+std::string Lines(const std::vector<std::string>& rows, const std::string& lineEnd)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + lineEnd;
+    return text;
+}
+
+// The text in UTF-16 after its byte-order mark, as a shell saves it.
+std::string Utf16(const std::string& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text)
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
 }
 
 TEST(RacelabProgramTest, ExploreReportsEachProgram)
@@ -170,6 +213,40 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
     }
 }
 
+// run judges the very bytes that the program wrote, its CR LF untouched: at
+// a pseudo-terminal, which must neither add a CR to each line end nor take
+// one away, and from the file that the program wrote into. The stand-in
+// prints kRacy each time.
+TEST(RacelabProgramTest, RunJudgesTheBytesTheProgramWrote)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"at a terminal", {}},
+        {"into a file", {"--file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        std::vector<std::string> arguments{"run",
+                                           "galmee",
+                                           "3",
+                                           "--program",
+                                           NativePath(RACY_GALMEE_PROGRAM),
+                                           "--keep",
+                                           NativePath(dir.Path() / "kept")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = Racelab(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_TRUE(Contains(result.standardOutput,
+                             "#1     certain: lines in an order that no locked run prints"))
+            << result.standardOutput;
+        EXPECT_TRUE(Contains(result.standardOutput, "1 distinct output;")) << result.standardOutput;
+        EXPECT_EQ(ReadWholeFile(dir.Path() / "kept" / "1.txt"), kRacy);
+    }
+}
+
 TEST(RacelabProgramTest, RunShowsAndExplainsAnOutputByItsNumber)
 {
     const ProgramResult shown = Racelab({"run", "mutu", "10", "--pipe", "--show", "1"});
@@ -186,6 +263,125 @@ TEST(RacelabProgramTest, RunShowsAndExplainsAnOutputByItsNumber)
     EXPECT_TRUE(Contains(beyond.standardError, "so there is no #999")) << beyond.standardError;
 }
 
+// Every copy a learner can make of an output is explained as the output it
+// is, with one line that tells how it was read where it was not taken as
+// it stands. Each form is made from an output with a line that ends in a
+// blank, and from one whose last line is empty.
+TEST(RacelabProgramTest, ExplainReadsEveryCopyALearnerCanMake)
+{
+    const std::string cmd = "C:\\Users\\lea\\threads>";
+    const std::string powerShell = "PS C:\\Users\\lea\\threads> ";
+    const std::string shell = "lea@host:~/threads$ ";
+    const std::string blankAtLineEnd =
+        "gave back the 1 blank that a terminal copy drops at line ends";
+    const std::string prompts = "dropped 1 line above the output, dropped 1 prompt line";
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> copy;
+        // The changes that the "Read as" line tells, for the racy output
+        // and for the one with an empty last line; empty for none.
+        std::array<std::string, 2> readAs;
+    } cases[] = {
+        {"saved with CR LF", [](const std::string& output) { return output; }, {}},
+        {"saved with LF",
+         [](const std::string& output) {
+             std::string text = output;
+             for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+                 text.erase(at, 1);
+             return text;
+         },
+         {}},
+        {"LF and CR LF mixed",
+         [](const std::string& output) {
+             std::string text = output;
+             text.erase(text.find("\r\n"), 1);
+             return text;
+         },
+         {}},
+        {"UTF-8 with a byte-order mark",
+         [](const std::string& output) { return "\xEF\xBB\xBF" + output; },
+         {"dropped the byte-order mark before the UTF-8 text",
+          "dropped the byte-order mark before the UTF-8 text"}},
+        {"UTF-16LE with a byte-order mark",
+         [](const std::string& output) { return Utf16(output, false); },
+         {"decoded it from UTF-16LE", "decoded it from UTF-16LE"}},
+        {"UTF-16BE with a byte-order mark",
+         [](const std::string& output) { return Utf16(output, true); },
+         {"decoded it from UTF-16BE", "decoded it from UTF-16BE"}},
+        {"cmd: the command above, a blank line and the next prompt after",
+         [&](const std::string& output) {
+             return cmd + "galmee.exe\r\n" + Lines(ConsoleRows(output, 0), "\r\n") + "\r\n" + cmd;
+         },
+         {prompts + " and 1 blank line after it, " + blankAtLineEnd,
+          prompts + " and 1 blank line after it, " + blankAtLineEnd}},
+        {"PowerShell: the command above, the next prompt after",
+         [&](const std::string& output) {
+             return powerShell + ".\\galmee.exe\r\n" + Lines(ConsoleRows(output, 0), "\r\n") +
+                 powerShell;
+         },
+         {prompts + " after it, " + blankAtLineEnd, prompts + " after it, " + blankAtLineEnd}},
+        {"a POSIX shell: several prompts and blank lines after",
+         [&](const std::string& output) {
+             return shell + "./galmee\n" + Lines(ConsoleRows(output, 0), "\n") + shell + "\n" +
+                 shell + "\n\n$ ";
+         },
+         {"dropped 1 line above the output, dropped 3 prompt lines and 1 blank line after it, " +
+              blankAtLineEnd,
+          "dropped 1 line above the output, dropped 3 prompt lines and 1 blank line after it, " +
+              blankAtLineEnd}},
+        {"a terminal copy without its last line end",
+         [](const std::string& output) {
+             std::string text = Lines(ConsoleRows(output, 0), "\n");
+             text.pop_back();
+             return text;
+         },
+         {blankAtLineEnd + ", gave the last line its line end",
+          blankAtLineEnd + ", gave back the empty last line"}},
+        {"a console 80 columns wide",
+         [](const std::string& output) { return Lines(ConsoleRows(output, 80), "\n"); },
+         {"joined 2 lines to the line before, where a console 80 columns wide broke it, " +
+              blankAtLineEnd + ", gave back the 2 blanks lost where the console broke lines",
+          "joined 2 lines to the line before, where a console 80 columns wide broke it, " +
+              blankAtLineEnd}},
+        {"a console 40 columns wide that drops the blank at a break, with the prompt",
+         [&](const std::string& output) {
+             return cmd + "galmee.exe\r\n" + Lines(ConsoleRows(output, 40, true), "\r\n") + "\r\n" +
+                 cmd;
+         },
+         {prompts +
+              " and 1 blank line after it, joined 5 lines to the line before, where a "
+              "console 40 columns wide broke it, " +
+              blankAtLineEnd + ", gave back the 4 blanks lost where the console broke lines",
+          prompts +
+              " and 1 blank line after it, joined 5 lines to the line before, where a "
+              "console 40 columns wide broke it, " +
+              blankAtLineEnd + ", gave back the 1 blank lost where the console broke lines"}},
+    };
+    const TempDir dir;
+    const std::pair<const char*, std::string> outputs[] = {
+        {"a racy output", kRacy}, {"an output with an empty last line", kEmptyLast}};
+    for (std::size_t output = 0; output < 2; ++output) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", of " + outputs[output].first);
+            const ProgramResult result = Racelab(
+                {"explain", NativePath(dir.Write("copy.txt", c.copy(outputs[output].second)))});
+            EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+            EXPECT_TRUE(Contains(result.standardOutput, "a schedule of 1 preemption;"))
+                << result.standardOutput;
+            const std::string& readAs = c.readAs[output];
+            if (readAs.empty()) {
+                EXPECT_FALSE(Contains(result.standardOutput, "Read as")) << result.standardOutput;
+            } else {
+                // The line above the explanation, whole.
+                std::string line = kLineEnd;
+                line.append("Read as the program printed it: ").append(readAs).append(".");
+                line += kLineEnd;
+                EXPECT_TRUE(Contains(result.standardOutput, line)) << result.standardOutput;
+            }
+        }
+    }
+}
+
 // Whatever a learner hands explain gets the explanation, or one sentence on
 // standard error and exit 2; never an abnormal end.
 TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
@@ -194,55 +390,54 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
     const auto file = [&](const std::string& name, const std::string& bytes) {
         return NativePath(dir.Write(name, bytes));
     };
-    std::string lineFeeds = kRacy;
-    for (std::size_t at; (at = lineFeeds.find("\r\n")) != std::string::npos;)
-        lineFeeds.erase(at, 1);
     std::string impossible = kRacy;
     impossible.replace(impossible.find("5357568"), 7, "346");
-    std::string swapped = kRacy;  // well formed, but the sorted line first
+    std::string swappedLines = kRacy;  // the sorted line first
     {
-        const std::size_t sorted = swapped.find("\r\nSortiertes Array") + 2;
-        swapped = swapped.substr(sorted) + swapped.substr(0, sorted);
+        const std::size_t sorted = swappedLines.find("\r\nSortiertes Array") + 2;
+        swappedLines = swappedLines.substr(sorted) + swappedLines.substr(0, sorted);
     }
+    std::string swappedValues = kRacy;  // 765 first in the unsorted line
+    swappedValues.replace(swappedValues.find("345 765"), 7, "765 345");
+    std::string unsorted = kRacy;  // well formed, but the sorted line not ascending
+    unsorted.replace(unsorted.find("15744 29760 32768"), 11, "29760 15744");
+    // Rows as wide as the first, each of which may be broken at the
+    // console's width or end a line, leave far too many ways to read them.
+    std::string manyRows = "Unsortiertes Array:  345 765";
+    for (int row = 0; row < 150; ++row)
+        manyRows += "\n" + std::string(28, '8');
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         int exitStatus;
         const char* said;  // on standard output for 0 and 1, on standard error for 2
     } cases[] = {
-        {"CR LF", {"explain", file("crlf.txt", kRacy)}, 0, "a schedule of 1 preemption"},
-        {"plain LF", {"explain", file("lf.txt", lineFeeds)}, 0, "a schedule of 1 preemption"},
-        {"a terminal copy with a prompt above and blank lines after",
-         {"explain",
-          file("copy.txt", "$ ./build/arraydemo/galmee\n\n" + TerminalCopy(kRacy) + "\n\n\n")},
-         0,
-         "Read as the program printed it: dropped 2 lines above the output, dropped 2 blank lines "
-         "after it, gave back the 1 blank that a terminal copy drops at line ends."},
-        {"a terminal copy without its last line end",
-         {"explain", file("cut.txt", TerminalCopy(kRacy))},
-         0,
-         "gave the last line its line end"},
-        // Both workers' line ends one after the other: the last line is empty.
-        {"an output whose last line is empty",
-         {"explain", file("empty-last.txt", kEmptyLast)},
-         0,
-         "a schedule of 1 preemption"},
-        {"its terminal copy",
-         {"explain", file("empty-last-copy.txt", TerminalCopy(kEmptyLast))},
-         0,
-         "gave back the empty last line"},
         {"mutu's rules",
          {"explain", "mutu", file("mutu.txt", kRacy)},
          1,
          "mutu cannot print this text"},
-        {"a value no doubling makes",
-         {"explain", file("impossible.txt", impossible)},
+        {"a value no doubling makes, in a copy with a prompt above",
+         {"explain", file("impossible.txt", "$ ./galmee\n" + impossible)},
          1,
-         "No schedule of galmee's workers prints this text: 346 is neither"},
+         "No schedule of galmee's workers prints this text, read in every way that a copy allows: "
+         "in line 3, 346 is neither"},
+        {"the sort's lines in the wrong order",
+         {"explain", file("swapped-lines.txt", swappedLines)},
+         1,
+         "in line 1, it begins with \"Sortiertes Array:  1\", and every output begins with"},
+        {"a value where doublings of another stand",
+         {"explain", file("swapped-values.txt", swappedValues)},
+         1,
+         "in line 1, 765 stands at [0] of the \"Unsortiertes Array: \" line, where only doublings "
+         "of 345 can stand"},
         {"well formed, but printed by no schedule",
-         {"explain", file("swapped.txt", swapped)},
+         {"explain", file("unsorted.txt", unsorted)},
          1,
          "every schedule that could was ruled out"},
+        {"too many ways to read it",
+         {"explain", file("many-rows.txt", manyRows)},
+         1,
+         "Not read in every way that a copy allows (too many); none of the ways tried"},
         {"a directory", {"explain", NativePath(dir.Path())}, 2, "is a directory"},
         {"a missing file", {"explain", NativePath(dir.Path() / "none.txt")}, 2, "does not exist"},
         {"an empty file", {"explain", file("empty.txt", "")}, 2, "is empty"},
@@ -254,6 +449,14 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
                            7))},
          2,
          "binary data"},
+        {"binary data after a UTF-16 byte-order mark",
+         {"explain", file("utf16.bin", Utf16(kRacy, false) + std::string("\0\0", 2))},
+         2,
+         "binary data"},
+        {"a UTF-16 byte-order mark alone",
+         {"explain", file("mark.txt", "\xFF\xFE")},
+         2,
+         "is empty"},
         {"a very large file",
          {"explain", file("large.txt", std::string(std::size_t{3} << 20, 'a'))},
          2,

@@ -8,6 +8,7 @@
 
 #include "array_steps.h"
 #include "causes/causes.h"
+#include "causes/output_reading.h"
 #include "causes/text_form.h"
 #include "causes/verdict.h"
 #include "execution/bodies.h"
@@ -178,13 +179,12 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
     wrongValue.replace(wrongValue.rfind("9846784"), 7, "346");
     EXPECT_TRUE(Unprintable(wrongValue).has_value());
 
-    // Well formed, but the sorted line before the unsorted one.
-    const std::size_t sortedAt = sortFirst.find("Sortiertes");
-    const std::size_t startedAt = sortFirst.find("MultiplyThread");
-    const std::string swappedLines = sortFirst.substr(sortedAt, startedAt - sortedAt) +
-        sortFirst.substr(0, sortedAt) + sortFirst.substr(startedAt);
-    EXPECT_FALSE(Unprintable(swappedLines).has_value());
-    const TextSearchResult found = FindSchedule(UnguardedBodies(), swappedLines);
+    // Well formed, but the sorted line not ascending, with no doubling
+    // under way while the sort worked.
+    std::string notAscending = sortFirst;
+    notAscending.replace(notAscending.find("8 23 67"), 4, "23 8");
+    EXPECT_FALSE(Unprintable(notAscending).has_value());
+    const TextSearchResult found = FindSchedule(UnguardedBodies(), notAscending);
     EXPECT_FALSE(found.schedule.has_value());
     EXPECT_TRUE(found.impossible);
 }
@@ -222,6 +222,74 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
         EXPECT_EQ(VerdictText(verdict) == "as with the lock", c.locked);
     }
     EXPECT_FALSE(JudgeText("Sortiertes Array:  1 2 3\r\n").wellFormed);
+}
+
+// Between the beginnings of the two workers' array lines only the first
+// prints values, so a line begun after fewer than ten of the other's began
+// inside it. Each text here is a real output: the multiply worker's line
+// begun after nine or ten values of the unsorted line, and the sorted line
+// after nine or ten of the multiply worker's, each on a line of its own.
+TEST(VerdictTest, ALineBegunAfterNineOfTheOthersValuesIsMixedAfterTenItIsNot)
+{
+    const std::string doubled =
+        "1413120 3133440 47104 15744 29760 137216 32768 153856 119296";  // and 5357568
+    const std::string sorted =
+        "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 "
+        "5357568\r\n";
+    const struct {
+        const char* name;
+        std::string output;
+        bool mixed;
+    } cases[] = {
+        {"multiply's line after 9 of the unsorted values",
+         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233MultiplyThread gestartet: \r\n"
+         "Array (Multiply):  " +
+             doubled + " 5357568\r\n 5357568\r\n" + sorted,
+         true},
+        {"multiply's line after 10 of the unsorted values",
+         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
+         "Array (Multiply):  " +
+             doubled + " 5357568\r\n\r\n" + sorted,
+         false},
+        {"the sorted line after 9 of multiply's values",
+         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
+         "Array (Multiply):  " +
+             doubled + "\r\n" + sorted + " 5357568\r\n",
+         true},
+        {"the sorted line after 10 of multiply's values",
+         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
+         "Array (Multiply):  " +
+             doubled + " 5357568\r\n" + sorted + "\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FindSchedule(UnguardedBodies(), c.output).schedule.has_value()) << c.output;
+        EXPECT_EQ(JudgeText(c.output).certain.Has(Damage::MixedLines), c.mixed);
+    }
+}
+
+// A terminal copy drops the blank at the end of every line, the first
+// line's too: an output that begins "MultiplyThread gestartet: " is still
+// found in the copy, with or without the prompt above it.
+TEST(ReadingTest, ATerminalCopyWhoseFirstLineLostItsBlankIsStillAnOutput)
+{
+    const std::string output = MultiplyFirstOutput();
+    ASSERT_TRUE(output.starts_with("MultiplyThread gestartet: \r\n"));
+    std::string copy;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        if (output.compare(at, 3, " \r\n") == 0)
+            ++at;
+        if (output[at] != '\r')
+            copy += output[at];
+    }
+    for (const std::string& above :
+         {std::string(), std::string("lea@host:~/threads$ ./galmee\n")}) {
+        SCOPED_TRACE(above);
+        const Reading reading = ReadOutput(above + copy);
+        ASSERT_FALSE(reading.candidates.empty()) << reading.reason;
+        EXPECT_EQ(reading.candidates.front().text, output);
+    }
 }
 
 // A kind that the text shows for certain is shown by every run that prints

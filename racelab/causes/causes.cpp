@@ -614,14 +614,20 @@ std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced)
     return causes;
 }
 
+bool DoublingsMake(std::size_t origin, std::uint32_t value)
+{
+    std::uint32_t candidate = kInitialValues[origin];
+    for (int doublings = 0; doublings <= kDoublings; ++doublings, candidate *= 2u)
+        if (candidate == value)
+            return true;
+    return false;
+}
+
 int OriginOf(std::uint32_t value)
 {
-    for (std::size_t origin = 0; origin < kArraySize; ++origin) {
-        std::uint32_t candidate = kInitialValues[origin];
-        for (int doublings = 0; doublings <= kDoublings; ++doublings, candidate *= 2u)
-            if (candidate == value)
-                return static_cast<int>(origin);
-    }
+    for (std::size_t origin = 0; origin < kArraySize; ++origin)
+        if (DoublingsMake(origin, value))
+            return static_cast<int>(origin);
     return -1;
 }
 

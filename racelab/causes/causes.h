@@ -73,6 +73,10 @@ struct Cause {
 // that, none is named.
 std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced);
 
+// Whether doubling the initial value at [origin] 0 to 100 times, modulo
+// 2^32, makes the value.
+bool DoublingsMake(std::size_t origin, std::uint32_t value);
+
 // The initial value that a value stems from (an initial value doubled 0 to
 // 100 times, modulo 2^32), or -1 if none does. 0 stems from several; the
 // first is given.

@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "causes/causes.h"
 #include "execution/execution.h"
+#include "shared_array.h"
 
 namespace racelab {
 
 namespace {
 
-constexpr std::string_view kPrefixes[] = {"Unsortiertes Array: ", "Sortiertes Array: ",
-                                          "Array (Multiply): ", "MultiplyThread gestartet: "};
+constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
+constexpr std::string_view kSorted = "Sortiertes Array: ";
+constexpr std::string_view kMultiplied = "Array (Multiply): ";
+constexpr std::string_view kStarted = "MultiplyThread gestartet: ";
+constexpr std::string_view kPrefixes[] = {kUnsorted, kSorted, kMultiplied, kStarted};
+constexpr std::string_view kLineEnd = "\r\n";
 
-// Every blank the programs print: two in each of the four prefixes, and one
-// before each of the 30 values.
 // The lines of an output: four line ends, one after each line.
 constexpr std::size_t kLines = 4;
-
-constexpr std::size_t kBlanks = std::size_t{4} * 2 + std::size_t{3} * kArraySize;
 
 bool IsValue(std::string_view digits)
 {
@@ -29,52 +32,181 @@ bool IsValue(std::string_view digits)
     return value <= 0xFFFFFFFFu && IsPossibleValue(static_cast<std::uint32_t>(value));
 }
 
-std::string Plural(std::size_t count, const char* one, const char* many)
+bool IsValueOrTwo(std::string_view run)
 {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    bool made = IsValue(run);
+    for (std::size_t cut = 1; cut < run.size() && !made; ++cut)
+        made = IsValue(run.substr(0, cut)) && IsValue(run.substr(cut));
+    return made;
 }
 
-bool IsBlankLine(std::string_view line)
+std::string Quoted(std::string_view text)
 {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
 }
 
-// Whether a line holds any of the programs' texts; the lines above the
-// first that does are a prompt or such.
-bool HoldsOutput(std::string_view line)
+// Where the prefix stands a second time, for a text that holds it twice.
+std::optional<std::size_t> SecondPlace(std::string_view text, std::string_view prefix)
 {
-    for (std::string_view prefix : kPrefixes) {
-        prefix.remove_suffix(1);  // a copy drops the blank at a line's end
-        if (line.find(prefix) != std::string_view::npos)
-            return true;
-    }
-    return false;
+    const auto find = [&](std::size_t from) {
+        return prefix == kSorted ? FindSortedPrefix(text, from) : text.find(prefix, from);
+    };
+    const std::size_t first = find(0);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t second = find(first + 1);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    return second;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
+// The text with the prefixes taken out, each char with where it stood.
+struct Rest {
     std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
+    std::vector<std::size_t> origin;
+
+    void Erase(std::size_t at, std::size_t count)
+    {
+        text.erase(at, count);
+        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(at),
+                     origin.begin() + static_cast<std::ptrdiff_t>(at + count));
+    }
+};
+
+std::optional<FormFault> PrefixFault(std::string_view text, Rest& rest)
+{
+    for (const std::string_view prefix : kPrefixes) {
+        const std::size_t count = Occurrences(rest.text, prefix);
+        if (count == 0)
+            return FormFault{"it does not hold " + Quoted(prefix), std::nullopt};
+        if (count > 1)
+            return FormFault{"it holds " + Quoted(prefix) + " more than once",
+                             SecondPlace(text, prefix)};
+        rest.Erase(rest.text.find(prefix), prefix.size());
+    }
+    return std::nullopt;
 }
 
-// Every way to put `count` blanks at the ends of the lines, fewest lines
-// changed first.
-void AddBlanks(std::vector<std::string>& lines, std::size_t line, std::size_t count,
-               std::vector<std::vector<std::string>>& into)
+std::optional<FormFault> LineEndFault(std::string_view text, const Rest& rest)
 {
-    if (line + 1 == lines.size()) {
-        lines[line].append(count, ' ');
-        into.push_back(lines);
-        lines[line].resize(lines[line].size() - count);
-        return;
+    const std::size_t count = Occurrences(rest.text, kLineEnd);
+    if (count != kLines) {
+        std::optional<std::size_t> fifth;
+        if (count > kLines) {
+            std::size_t at = text.find(kLineEnd);
+            for (std::size_t seen = 0; seen < kLines; ++seen)
+                at = text.find(kLineEnd, at + 1);
+            fifth = at;
+        }
+        return FormFault{"it holds " + std::to_string(count) +
+                             " line ends, and an output of the workers holds 4",
+                         fifth};
     }
-    for (std::size_t here = 0; here <= count; ++here) {
-        lines[line].append(here, ' ');
-        AddBlanks(lines, line + 1, count - here, into);
-        lines[line].resize(lines[line].size() - here);
+    if (!text.ends_with(kLineEnd))
+        return FormFault{"it does not end with a line end", text.size()};
+    return std::nullopt;
+}
+
+// Blanks and values: what is left when the prefixes and the line ends are
+// taken out.
+std::optional<FormFault> ValueFault(const Rest& rest)
+{
+    std::string values;
+    std::vector<std::size_t> origin;
+    for (std::size_t at = 0; at < rest.text.size(); ++at) {
+        if (rest.text.compare(at, kLineEnd.size(), kLineEnd) == 0) {
+            ++at;
+            continue;
+        }
+        values += rest.text[at];
+        origin.push_back(rest.origin[at]);
     }
+    if (const std::size_t foreign = values.find_first_not_of("0123456789 ");
+        foreign != std::string::npos) {
+        const std::size_t end = std::min(values.find_first_of("0123456789 ", foreign),
+                                         std::min(values.size(), foreign + 20));
+        return FormFault{"it holds " + Quoted(values.substr(foreign, end - foreign)) +
+                             ", which none of the workers prints",
+                         origin[foreign]};
+    }
+    if (const std::size_t blanks = Occurrences(values, " "); blanks != 3 * kArraySize)
+        return FormFault{"it holds " + std::to_string(blanks) +
+                             " blanks before values, and an output has 30, one before each value",
+                         std::nullopt};
+    for (std::size_t at = values.find_first_not_of(' '); at != std::string::npos;) {
+        const std::size_t end = std::min(values.find(' ', at), values.size());
+        const std::string_view run = std::string_view(values).substr(at, end - at);
+        if (!IsValueOrTwo(run))
+            return FormFault{std::string(run) +
+                                 " is neither a value that doublings of the initial values make "
+                                 "nor two of them",
+                             origin[at]};
+        at = values.find_first_not_of(' ', end);
+    }
+    return std::nullopt;
+}
+
+// Each worker's texts in its order: an output begins with either worker's
+// first text, the sort's second line begins after its first line's end,
+// and the multiply worker's array line after the line end of its first.
+std::optional<FormFault> OrderFault(std::string_view text)
+{
+    if (!text.starts_with(kUnsorted) && !text.starts_with(kStarted))
+        return FormFault{
+            "it begins with " +
+                Quoted(text.substr(0, std::min(text.find(kLineEnd), std::size_t{20}))) +
+                ", and every output begins with " + Quoted(kUnsorted) + " or " + Quoted(kStarted),
+            0};
+    const std::size_t unsorted = text.find(kUnsorted);
+    const std::size_t sorted = FindSortedPrefix(text);
+    if (sorted < unsorted || text.find(kLineEnd, unsorted) > sorted)
+        return FormFault{"the sort begins " + Quoted(kSorted) + " only after the line end of its " +
+                             Quoted(kUnsorted) + " line",
+                         sorted};
+    const std::size_t started = text.find(kStarted);
+    const std::size_t multiplied = text.find(kMultiplied);
+    if (multiplied < started || text.find(kLineEnd, started) > multiplied)
+        return FormFault{"the multiply worker begins " + Quoted(kMultiplied) +
+                             " only after the line end of its " + Quoted(kStarted) + " line",
+                         multiplied};
+    return std::nullopt;
+}
+
+// The sort prints its first line before it writes to the array, and the
+// multiply worker only doubles elements in place: each value of that line
+// is the initial value at its place, doubled. Before the multiply worker's
+// array line begins, every value after "Unsortiertes Array: " is the
+// sort's, one to each blank.
+std::optional<FormFault> UnsortedValueFault(std::string_view text)
+{
+    const std::size_t unsorted = text.find(kUnsorted);
+    const std::size_t end = std::min(text.find(kMultiplied), FindSortedPrefix(text));
+    if (end < unsorted)
+        return std::nullopt;
+    std::size_t place = 0;
+    for (std::size_t at = unsorted + kUnsorted.size(); place < kArraySize;) {
+        at = text.find_first_of("0123456789", at);
+        if (at >= end)
+            break;
+        const std::size_t runEnd = std::min(text.find_first_not_of("0123456789", at), end);
+        const std::string_view run = text.substr(at, runEnd - at);
+        std::uint64_t value = 0;
+        for (const char c : run)
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (run.size() > 10 || value > 0xFFFFFFFFu ||
+            !DoublingsMake(place, static_cast<std::uint32_t>(value)))
+            return FormFault{std::string(run) + " stands at [" + std::to_string(place) +
+                                 "] of the " + Quoted(kUnsorted) +
+                                 " line, where only doublings of " +
+                                 std::to_string(kInitialValues[place]) + " can stand",
+                             at};
+        ++place;
+        at = runEnd;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,118 +219,35 @@ std::size_t Occurrences(std::string_view text, std::string_view part)
     return count;
 }
 
-std::optional<std::string> Unprintable(std::string_view text)
+std::size_t FindSortedPrefix(std::string_view text, std::size_t from)
 {
-    std::string rest(text);
-    for (const std::string_view prefix : kPrefixes) {
-        if (Occurrences(rest, prefix) != 1)
-            return "it does not hold \"" + std::string(prefix) + "\" exactly once";
-        rest.erase(rest.find(prefix), prefix.size());
-    }
-    if (Occurrences(rest, "\r\n") != 4)
-        return std::string("it does not hold exactly four line ends");
-    if (!text.ends_with("\r\n"))
-        return std::string("it does not end with a line end");
-    std::string values;
-    for (std::size_t at = 0; at < rest.size(); ++at) {
-        if (rest.compare(at, 2, "\r\n") == 0)
-            ++at;
-        else
-            values += rest[at];
-    }
-    if (values.find_first_not_of("0123456789 ") != std::string::npos)
-        return std::string("it holds text that none of the workers prints");
-    if (Occurrences(values, " ") != 3 * kArraySize)
-        return std::string("it does not hold the 30 blanks that come before the 30 values");
-    for (std::size_t at = values.find_first_not_of(' '); at != std::string::npos;) {
-        const std::size_t end = std::min(values.find(' ', at), values.size());
-        const std::string_view run = std::string_view(values).substr(at, end - at);
-        bool made = IsValue(run);
-        for (std::size_t cut = 1; cut < run.size() && !made; ++cut)
-            made = IsValue(run.substr(0, cut)) && IsValue(run.substr(cut));
-        if (!made)
-            return std::string(run) +
-                " is neither a value that doublings of the initial values make nor two of them";
-        at = values.find_first_not_of(' ', end);
-    }
-    return std::nullopt;
+    std::size_t at = text.find(kSorted, from);
+    while (at != std::string_view::npos && at >= 2 && text.substr(at - 2, 2) == "Un")
+        at = text.find(kSorted, at + 1);
+    return at;
 }
 
-Reading ReadOutput(std::string_view bytes)
+std::optional<FormFault> FindFormFault(std::string_view text)
 {
-    Reading reading;
-    std::string text;
-    for (const char c : bytes) {
-        if (c == 26)
-            break;
-        if (c != '\r')
-            text += c;
-    }
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    const bool lastLineEnded = text.empty() || text.back() == '\n';
-    reading.asRead = Joined(lines);
-    if (!lastLineEnded)
-        reading.asRead.resize(reading.asRead.size() - 2);
+    Rest rest{std::string(text), std::vector<std::size_t>(text.size())};
+    for (std::size_t at = 0; at < text.size(); ++at)
+        rest.origin[at] = at;
+    if (auto fault = PrefixFault(text, rest))
+        return fault;
+    if (auto fault = LineEndFault(text, rest))
+        return fault;
+    if (auto fault = ValueFault(rest))
+        return fault;
+    if (auto fault = OrderFault(text))
+        return fault;
+    return UnsortedValueFault(text);
+}
 
-    const auto first = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& line) { return HoldsOutput(line); });
-    if (first == lines.end()) {
-        reading.reason = "no line holds any of the texts that mutu and galmee print, such as "
-                         "\"Unsortiertes Array: \"";
-        return reading;
-    }
-    if (const auto above = static_cast<std::size_t>(first - lines.begin()); above > 0)
-        reading.changes.push_back("dropped " + Plural(above, "line", "lines") +
-                                  " above the output");
-    lines.erase(lines.begin(), first);
-    // An output has four lines, and its last can be empty (both workers'
-    // line ends one after the other): only blank lines beyond the fourth
-    // are a copy's own.
-    std::size_t blankAfter = 0;
-    while (lines.size() > kLines && IsBlankLine(lines.back())) {
-        lines.pop_back();
-        ++blankAfter;
-    }
-    if (blankAfter > 0)
-        reading.changes.push_back("dropped " + Plural(blankAfter, "blank line", "blank lines") +
-                                  " after it");
-    else if (!lastLineEnded)
-        reading.changes.push_back("gave the last line its line end");
-    if (lines.size() + 1 == kLines && lastLineEnded && IsBlankLine(lines.back()) == false) {
-        // A copy ends at its last visible line: an empty last line is lost.
-        lines.emplace_back();
-        reading.changes.push_back("gave back the empty last line");
-    }
-
-    std::size_t blanks = 0;
-    for (const std::string& line : lines)
-        blanks += static_cast<std::size_t>(std::count(line.begin(), line.end(), ' '));
-    std::vector<std::vector<std::string>> ways;
-    // A copy from a terminal drops the blanks at line ends, and only those:
-    // they are given back where the form allows them.
-    const std::size_t missing = blanks < kBlanks ? kBlanks - blanks : 0;
-    if (missing > 0 && missing <= 8 && lines.size() <= 8)
-        AddBlanks(lines, 0, missing, ways);
-    else
-        ways.push_back(lines);
-    for (const auto& way : ways) {
-        std::string candidate = Joined(way);
-        if (!Unprintable(candidate))
-            reading.candidates.push_back(std::move(candidate));
-    }
-    if (reading.candidates.empty()) {
-        reading.reason = *Unprintable(Joined(lines));
-        return reading;
-    }
-    if (missing > 0)
-        reading.changes.push_back("gave back the " + Plural(missing, "blank", "blanks") +
-                                  " that a terminal copy drops at line ends");
-    return reading;
+std::optional<std::string> Unprintable(std::string_view text)
+{
+    if (auto fault = FindFormFault(text))
+        return std::move(fault->why);
+    return std::nullopt;
 }
 
 }  // namespace racelab

@@ -44,15 +44,6 @@ std::size_t ArrayPrefixes(std::string_view text)
     return Occurrences(text, kSorted) + Occurrences(text, kMultiplied);
 }
 
-// Where "Sortiertes Array: " begins, not inside "Unsortiertes Array: ".
-std::size_t FindSorted(std::string_view text)
-{
-    std::size_t at = text.find(kSorted);
-    while (at != std::string_view::npos && at >= 2 && text.substr(at - 2, 2) == "Un")
-        at = text.find(kSorted, at + 1);
-    return at;
-}
-
 // A whole line: the prefix, where it stands, then ten values, each after
 // one blank, then a line end (or the end of the text).
 struct WholeLine {
@@ -63,7 +54,7 @@ struct WholeLine {
 
 std::optional<WholeLine> FindWholeLine(std::string_view text, std::string_view prefix)
 {
-    const std::size_t begin = prefix == kSorted ? FindSorted(text) : text.find(prefix);
+    const std::size_t begin = prefix == kSorted ? FindSortedPrefix(text) : text.find(prefix);
     if (begin == std::string_view::npos)
         return std::nullopt;
     WholeLine line;
@@ -166,7 +157,7 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
     // The order in which the four lines begin.
     const std::size_t unsorted = output.find(kUnsorted);
     const std::size_t multiplied = output.find(kMultiplied);
-    const std::size_t sorted = FindSorted(output);
+    const std::size_t sorted = FindSortedPrefix(output);
     if (unsorted < multiplied && multiplied < sorted)
         verdict.Add(true, Damage::LineOrder, "multiply's last line begins inside the sort's block");
 

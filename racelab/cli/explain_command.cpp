@@ -1,14 +1,16 @@
 // racelab explain: the schedule behind one output of mutu or galmee, found
 // by a search that the text guides, replayed and told.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "causes/text_form.h"
+#include "causes/output_reading.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
@@ -90,8 +92,8 @@ Input ReadInput(const std::string& file)
     return input;
 }
 
-// Why the input holds nothing to explain, if it does not.
-std::string Unusable(const Input& input)
+// Why the input cannot be read at all, if it cannot.
+std::string Unreadable(const Input& input)
 {
     if (!input.problem.empty())
         return input.problem;
@@ -99,11 +101,81 @@ std::string Unusable(const Input& input)
         return input.name +
             " holds more than 1 MiB, and an output of mutu or galmee is about 340 "
             "bytes";
-    if (input.bytes.find_first_not_of(" \t\r\n") == std::string::npos)
-        return input.name + " is empty; save the output of mutu or galmee into it";
-    if (input.bytes.find('\0') != std::string::npos)
-        return input.name + " holds binary data, not the text of an output";
     return {};
+}
+
+std::string EmptyInput(const Input& input)
+{
+    return input.name + " is empty; save the output of mutu or galmee into it";
+}
+
+std::string BinaryInput(const Input& input)
+{
+    return input.name + " holds binary data, not the text of an output";
+}
+
+// Why a saved schedule holds nothing to read, if it does not.
+std::string Unusable(const Input& input)
+{
+    if (std::string unreadable = Unreadable(input); !unreadable.empty())
+        return unreadable;
+    if (input.bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+        return EmptyInput(input);
+    if (input.bytes.find('\0') != std::string::npos)
+        return BinaryInput(input);
+    return {};
+}
+
+// Why the learner's text holds nothing to explain, if it does not.
+std::string NotAnOutput(const Input& input, Reading::Kind kind)
+{
+    switch (kind) {
+    case Reading::Kind::Empty:
+        return EmptyInput(input);
+    case Reading::Kind::Binary:
+        return BinaryInput(input);
+    case Reading::Kind::NoOutput:
+        return input.name +
+            " holds no output of mutu or galmee: no line holds any of the texts that they "
+            "print, such as \"Unsortiertes Array: \"";
+    case Reading::Kind::Text:
+        break;
+    }
+    return {};
+}
+
+std::string Listed(const std::vector<std::string>& phrases)
+{
+    std::string text;
+    for (const std::string& phrase : phrases)
+        text += (text.empty() ? "" : ", ") + phrase;
+    return text;
+}
+
+// The search over every reading: the first schedule found, and what all
+// the searches together took.
+struct Searches {
+    TextSearchResult found;
+    const ReadText* read = nullptr;  // the reading that the schedule prints
+    bool ruledOut = true;            // every reading ruled out
+};
+
+Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
+{
+    Searches searches;
+    for (const ReadText& candidate : reading.candidates) {
+        TextSearchResult found = FindSchedule(bodies, candidate.text);
+        searches.ruledOut = searches.ruledOut && found.impossible;
+        found.states += searches.found.states;
+        found.runs += searches.found.runs;
+        found.memoryBytes = std::max(found.memoryBytes, searches.found.memoryBytes);
+        searches.found = std::move(found);
+        if (searches.found.schedule) {
+            searches.read = &candidate;
+            break;
+        }
+    }
+    return searches;
 }
 
 std::string Searched(const TextSearchResult& found, double seconds)
@@ -177,55 +249,60 @@ int Execute(const ExplainCommand& command)
         : guarded                                         ? std::string("mutu's workers")
                   : "the workers with " + std::string(placement->title);
     const Input input = ReadInput(command.file);
-    if (const std::string unusable = Unusable(input); !unusable.empty())
-        return Refuse(unusable);
+    if (const std::string unreadable = Unreadable(input); !unreadable.empty())
+        return Refuse(unreadable);
 
     const Reading reading = ReadOutput(input.bytes);
+    if (reading.kind != Reading::Kind::Text)
+        return Refuse(NotAnOutput(input, reading.kind));
     if (reading.candidates.empty()) {
-        if (reading.reason.starts_with("no line holds"))
-            return Refuse(input.name + " holds no output of mutu or galmee: " + reading.reason);
-        SayLine("No schedule of " + workers + " prints this text: " + reading.reason + ".");
+        SayLine(reading.complete
+                    ? "No schedule of " + workers +
+                        " prints this text, read in every way that a copy allows: " +
+                        reading.reason + "."
+                    : "Not read in every way that a copy allows (too many); none of the ways "
+                      "tried is a text that the workers print: " +
+                        reading.reason + ".");
+        if (!reading.reasonChanges.empty())
+            SayLine("Read with these changes: " + Listed(reading.reasonChanges) + ".");
         runtime::cout.Flush();
         return 1;
     }
-    std::string changes;
-    for (const std::string& change : reading.changes)
-        changes += (changes.empty() ? "" : ", ") + change;
 
     if (guarded) {
-        // The lock's rules tell at once whether mutu can print the text.
-        const std::string& text = reading.candidates.front();
-        if (const auto why = WhyTheLockForbids(text); why && reading.candidates.size() == 1)
-            SayLine("mutu cannot print this text: " + *why + ".");
+        // The lock's rules tell at once whether mutu can print the text, in
+        // every way that it may be read.
+        const auto forbidden = [](const ReadText& read) { return WhyTheLockForbids(read.text); };
+        if (std::all_of(reading.candidates.begin(), reading.candidates.end(), forbidden))
+            SayLine("mutu cannot print this text: " + *forbidden(reading.candidates.front()) + ".");
     }
 
     const Bodies bodies = placement->bodies;
     const auto start = std::chrono::steady_clock::now();
-    TextSearchResult found;
-    std::string text;
-    bool ruledOut = true;
-    for (const std::string& candidate : reading.candidates) {
-        found = FindSchedule(bodies, candidate);
-        ruledOut = ruledOut && found.impossible;
-        if (found.schedule) {
-            text = candidate;
-            break;
-        }
-    }
+    const Searches searches = SearchEachReading(bodies, reading);
+    const TextSearchResult& found = searches.found;
     const double seconds = SecondsSince(start);
+    const std::string readings = reading.candidates.size() == 1 ? std::string()
+                                                                : " in any of the " +
+            std::to_string(reading.candidates.size()) + " ways that a copy allows to read it";
 
     if (!found.schedule) {
-        if (ruledOut)
-            SayLine("No schedule of " + workers +
-                    " prints this text: every schedule that could was ruled out (" +
-                    Searched(found, seconds) + ").");
+        if (searches.ruledOut && reading.complete)
+            SayLine("No schedule of " + workers + " prints this text" + readings +
+                    ": every schedule that could was ruled out (" + Searched(found, seconds) +
+                    ").");
+        else if (searches.ruledOut)
+            SayLine("Not read in every way that a copy allows (too many); no schedule of " +
+                    workers + " prints any of the " + std::to_string(reading.candidates.size()) +
+                    " ways tried (" + Searched(found, seconds) + ").");
         else
             SayLine("Not found within the search's bound (" + Searched(found, seconds) +
-                    "): no schedule of " + workers +
-                    " that the search reached prints this text, and it could not reach them all.");
+                    "): no schedule of " + workers + " that the search reached prints this text" +
+                    readings + ", and it could not reach them all.");
         runtime::cout.Flush();
         return 1;
     }
+    const std::string& text = searches.read->text;
 
     const std::size_t k = found.schedule->preemptions.size();
     std::string said = workers;
@@ -236,8 +313,8 @@ int Execute(const ExplainCommand& command)
             (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
                                 : "; that is the fewest found, and fewer were not ruled out") +
             " (" + Searched(found, seconds) + ").");
-    if (!changes.empty())
-        SayLine("Read as the program printed it: " + changes + ".");
+    if (!searches.read->changes.empty())
+        SayLine("Read as the program printed it: " + Listed(searches.read->changes) + ".");
     if (!guarded) {
         const auto why = WhyTheLockForbids(text);
         SayLine(why ? "mutu can never print it: " + *why + "."

@@ -284,7 +284,8 @@ int main(int argc, char* argv[])
          [&](CLI::App& app) {
              app.description(
                  "Reads one output of galmee (the default) or mutu from FILE, or from standard "
-                 "input, as saved or as copied from a terminal, finds a schedule of that "
+                 "input, as saved (UTF-8 or UTF-16) or as copied from a console with its "
+                 "prompts and broken lines, finds a schedule of that "
                  "program's workers that prints it with the fewest preemptions, replays it and "
                  "tells it step by step, with the causes of its damage. Exit status 0 when found; "
                  "1 when no schedule prints it, or none was found within the search's bound.");

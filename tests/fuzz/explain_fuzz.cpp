@@ -1,5 +1,5 @@
 // Feeds any bytes to what racelab explain does with a learner's text:
-// reading it as an output (text mode, terminal copies), judging its form
+// reading it as an output (encodings, text mode, console copies), judging its form
 // and its verdict, what the lock says of it, and the search for a schedule
 // that prints it, with small limits so that each input takes little time.
 // Nothing may crash or hang; a schedule found must print the text.
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "causes/output_reading.h"
 #include "causes/text_form.h"
 #include "causes/verdict.h"
 #include "execution/bodies.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.anyStates = 20000;
     limits.restartStates = 5000;
     std::size_t searched = 0;
-    for (const std::string& candidate : reading.candidates) {
+    for (const auto& [candidate, changes] : reading.candidates) {
         if (Unprintable(candidate))
             std::abort();  // a candidate is always of the workers' form
         (void)VerdictText(JudgeText(candidate, limits));

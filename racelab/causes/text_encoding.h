@@ -1,0 +1,27 @@
+#pragma once
+
+// The encodings in which a learner's saved output reaches racelab: a file
+// written by the program or by a shell's redirection, or saved by an
+// editor, each read as UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace racelab {
+
+struct DecodedText {
+    // The text as UTF-8, without its byte-order mark.
+    std::string text;
+    // What the reading changed, for the learner: "decoded it from
+    // UTF-16LE"; empty when the bytes were taken as they are.
+    std::string change;
+    // Binary data: a NUL, or bytes that a UTF-16 byte-order mark announces
+    // but that are no UTF-16 text.
+    bool binary = false;
+};
+
+// UTF-16LE or UTF-16BE after their byte-order mark, UTF-8 with or without
+// one; any other bytes are taken as they are.
+DecodedText DecodeText(std::string_view bytes);
+
+}  // namespace racelab
