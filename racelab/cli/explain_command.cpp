@@ -167,7 +167,6 @@ Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
         TextSearchResult found = FindSchedule(bodies, candidate.text);
         searches.ruledOut = searches.ruledOut && found.impossible;
         found.states += searches.found.states;
-        found.runs += searches.found.runs;
         found.memoryBytes = std::max(found.memoryBytes, searches.found.memoryBytes);
         searches.found = std::move(found);
         if (searches.found.schedule) {
