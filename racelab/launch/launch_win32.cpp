@@ -206,8 +206,13 @@ Captured RunCaptured(const std::string& program, Capture capture)
     startup.hStdError = nothing.Get();
     PROCESS_INFORMATION process{};
     std::string commandLine = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process))
+    // At a console the program shares racelab's. Through a pipe or into a
+    // file it needs none and gets none: a console program that a process
+    // without a console starts would get a new console, and a window, of
+    // its own each time.
+    const DWORD consoleFlags = console ? 0 : DETACHED_PROCESS;
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, consoleFlags,
+                        nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + program);
     Handle processHandle(process.hProcess);
     Handle threadHandle(process.hThread);
