@@ -92,7 +92,7 @@ public:
                 wrapping_ = false;
                 break;
             case 'm':
-                ASSERT_EQ(parameters.rfind("0", 0), 0u) << "a rendition not from the plain one";
+                ASSERT_TRUE(parameters.starts_with('0')) << "a rendition not from the plain one";
                 rendition_ = parameters;
                 break;
             default:

@@ -76,8 +76,9 @@ public:
             !GetConsoleScreenBufferInfo(buffer_.Get(), &info))
             throw std::runtime_error("racelab has no console to run the program at");
         // No smaller than its window, as a console wants.
-        size_ = {std::max<SHORT>(kWidth, info.srWindow.Right - info.srWindow.Left + 1),
-                 std::max<SHORT>(kHeight, info.srWindow.Bottom - info.srWindow.Top + 1)};
+        const auto windowWidth = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+        const auto windowHeight = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+        size_ = {std::max(kWidth, windowWidth), std::max(kHeight, windowHeight)};
         DWORD filled = 0;
         if (!SetConsoleScreenBufferSize(buffer_.Get(), size_) ||
             !SetConsoleMode(buffer_.Get(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) ||
