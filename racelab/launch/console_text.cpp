@@ -18,13 +18,16 @@ WrittenText ReadBack(const ConsoleRows& screen)
 {
     if (screen.rows.size() != screen.cursorRow + 1)
         return {{}, "the rows read are not those down to the cursor's"};
+    for (const std::wstring& cells : screen.rows)
+        if (cells.size() != screen.width)
+            return {{}, "a row was not read whole"};
     if (screen.cursorRow + 1 >= screen.height)
         return {{}, "the output reaches the bottom row, where the console scrolls"};
     WrittenText written;
     for (std::size_t row = 0; row <= screen.cursorRow; ++row) {
         const std::wstring& cells = screen.rows[row];
         const std::size_t length = WrittenLength(cells);
-        if (length >= screen.width || cells.size() != screen.width)
+        if (length == screen.width)
             return {{}, "a line reaches the right edge, where the console wraps it"};
         if (cells.find(kUnwritten) < length)
             return {{}, "a line has cells that were passed over, not written"};

@@ -51,6 +51,8 @@ void ReadAll(HANDLE handle, std::string& into)
         into.append(chunk, got);
 }
 
+// A new screen buffer of racelab's console, inheritable; none
+// (INVALID_HANDLE_VALUE) where racelab has no console.
 HANDLE MakeScreenBuffer()
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
