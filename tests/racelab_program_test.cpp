@@ -32,11 +32,23 @@ ProgramResult Racelab(std::vector<std::string> arguments, const std::string& inp
     return RunProgram(launch);
 }
 
-// racelab ends its own lines as its system's text files do.
+// racelab with a console, as a console window gives it one on Windows.
+ProgramResult RacelabAtAConsole(std::vector<std::string> arguments)
+{
+    Launch launch{RACELAB_PROGRAM, std::move(arguments)};
+    launch.console = true;
+    return RunProgram(launch);
+}
+
+// racelab ends its own lines as its system's text files do; and what gives
+// a program run for its output the unit-buffered output of a user's window
+// is a pseudo-terminal on POSIX systems and a console on Windows.
 #ifdef _WIN32
 const std::string kLineEnd = "\r\n";
+const std::string kTerminal = "a console";
 #else
 const std::string kLineEnd = "\n";
+const std::string kTerminal = "a terminal";
 #endif
 
 bool Contains(const std::string& text, const std::string& part)
@@ -184,8 +196,8 @@ TEST(RacelabProgramTest, RunJudgesEachOutputByTheProgramsRules)
         int exitStatus;
         const char* said;
     } cases[] = {
-#ifdef _WIN32  // no pseudo-terminal to offer: the runs go through a pipe
-        {"galmee at a terminal", {"run", "galmee", "30"}, 0, "with standard output a pipe"},
+#ifdef _WIN32  // with no console to give galmee, the runs go through a pipe
+        {"galmee without a console", {"run", "galmee", "30"}, 0, "with standard output a pipe: "},
 #else
         {"galmee at a terminal", {"run", "galmee", "30"}, 0, "with standard output a terminal"},
 #endif
@@ -244,6 +256,55 @@ TEST(RacelabProgramTest, RunJudgesTheBytesTheProgramWrote)
             << result.standardOutput;
         EXPECT_TRUE(Contains(result.standardOutput, "1 distinct output;")) << result.standardOutput;
         EXPECT_EQ(ReadWholeFile(dir.Path() / "kept" / "1.txt"), kRacy);
+    }
+}
+
+// Where a run had to take a pipe for a terminal, its report says what that
+// hides and how to see the race; a pipe asked for needs no such word.
+TEST(RacelabProgramTest, RunSaysWhatAPipeInPlaceOfATerminalHides)
+{
+    const ProgramResult asked = Racelab({"run", "galmee", "3", "--pipe"});
+    EXPECT_FALSE(Contains(asked.standardOutput, "A pipe hides")) << asked.standardOutput;
+#ifdef _WIN32
+    const ProgramResult fallen = Racelab({"run", "galmee", "3"});
+    EXPECT_TRUE(Contains(fallen.standardOutput,
+                         "A pipe hides most of the race: the output gathers in a buffer, and "
+                         "each worker gets far before the other starts. racelab has no console "
+                         "here to give the program; run racelab in a console window"))
+        << fallen.standardOutput;
+#endif
+}
+
+// At a terminal (on Windows a console, whose screen is read back), each
+// output comes back byte for byte as the program printed it, the blank at
+// the end of "MultiplyThread gestartet: " and every CR LF included: else
+// the outputs would be ones that the workers cannot print.
+TEST(RacelabProgramTest, RunAtATerminalCapturesTheBytesPrinted)
+{
+#ifdef FEW_PROGRAM_RUNS
+    const std::string runs = "6";
+#else
+    const std::string runs = "20";
+#endif
+    const TempDir dir;
+    for (const char* program : {"mutu", "galmee"}) {
+        SCOPED_TRACE(program);
+        const std::filesystem::path kept = dir.Path() / program;
+        const ProgramResult result =
+            RacelabAtAConsole({"run", program, runs, "--keep", NativePath(kept)});
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_TRUE(Contains(result.standardOutput, "with standard output " + kTerminal + ": "))
+            << result.standardOutput;
+        EXPECT_FALSE(Contains(result.standardOutput, "not an output of these workers"))
+            << result.standardOutput;
+        for (const auto& file : std::filesystem::directory_iterator(kept)) {
+            const std::string output = ReadWholeFile(file.path());
+            SCOPED_TRACE(output);
+            EXPECT_EQ(Count(output, "\r\n"), 4u);
+            EXPECT_EQ(Count(output, "\n"), 4u);
+            EXPECT_TRUE(output.ends_with("\r\n"));
+            EXPECT_TRUE(Contains(output, "MultiplyThread gestartet: "));
+        }
     }
 }
 

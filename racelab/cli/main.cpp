@@ -242,10 +242,11 @@ int main(int argc, char* argv[])
          [&](CLI::App& app) {
              app.description(
                  "Runs the real program N times (1000 when not given), one at a time, with its "
-                 "standard output a pseudo-terminal, and prints the ten most frequent outputs with "
-                 "their verdicts, the most frequent ones marked, and a table of what the runs "
-                 "showed beside the fewest preemptions with which a schedule shows it. For mutu an "
-                 "output that the lock forbids is FORBIDDEN, and the exit status is 1.");
+                 "standard output a pseudo-terminal (on Windows a console), and prints the ten "
+                 "most frequent outputs with their verdicts, the most frequent ones marked, and a "
+                 "table of what the runs showed beside the fewest preemptions with which a "
+                 "schedule shows it. For mutu an output that the lock forbids is FORBIDDEN, and "
+                 "the exit status is 1.");
              app.add_option("program", run.program,
                             "mutu or galmee: which to run, and by whose "
                             "rules to judge it")

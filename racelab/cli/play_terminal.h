@@ -1,8 +1,10 @@
 #pragma once
 
-// The full-screen front end of racelab play, on a terminal library where
-// the build has one (play_terminal_curses.cpp), else one that says so
-// (play_terminal_none.cpp).
+// The full-screen front end of racelab play: at the Windows console
+// (play_terminal_win32.cpp); elsewhere on a terminal library where the build
+// has one (play_terminal_curses.cpp), else one that says so
+// (play_terminal_none.cpp). A front end only draws the screen that the game
+// composes and passes the keys on.
 
 #include "views/play.h"
 

@@ -112,11 +112,10 @@ int Execute(const RunCommand& command)
         command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
     runtime::ConsoleStream& err = StandardError();
-    if (capture == Capture::Terminal && !TerminalAvailable()) {
-        err << "racelab: no pseudo-terminal on this system; the runs go through a pipe"
-            << runtime::endl;
+    const std::string terminalMissing =
+        capture == Capture::Terminal ? TerminalMissing() : std::string();
+    if (!terminalMissing.empty())
         capture = Capture::Pipe;
-    }
 
     RunResults results;
     results.captured.resize(static_cast<std::size_t>(command.runs));
@@ -201,6 +200,10 @@ int Execute(const RunCommand& command)
         " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
         Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
         " runs a second.");
+    if (!terminalMissing.empty())
+        SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
+                "gets far before the other starts. " +
+                terminalMissing);
     SayLine();
     SayLine("   runs   share  output  verdict");
     int status = 0;

@@ -9,27 +9,28 @@
 
 namespace racelab {
 
+// A terminal is what a user's own window gives a program: on POSIX systems
+// a pseudo-terminal; on Windows a console, a screen buffer of racelab's own
+// console that is never shown, whose text is read back when the program has
+// ended (launch/console_text.h). At either the program's output is
+// unit-buffered.
 enum class Capture {
-    Terminal,  // a pseudo-terminal: the program's output is unit-buffered
+    Terminal,
     Pipe,
     File,
 };
 
-// "a terminal", "a pipe", "a file".
-inline const char* CaptureName(Capture capture)
-{
-    return capture == Capture::Terminal ? "a terminal"
-        : capture == Capture::Pipe      ? "a pipe"
-                                        : "a file";
-}
+// "a terminal" (on Windows "a console"), "a pipe", "a file".
+const char* CaptureName(Capture capture);
 
 struct Captured {
     int exitStatus = -1;  // 128 + the signal's number when a signal ended it
     std::string output;
 };
 
-// Whether Capture::Terminal can be had on this system.
-bool TerminalAvailable();
+// Why Capture::Terminal cannot be had here, and how a user gets it, in a
+// sentence; empty when it can be had.
+std::string TerminalMissing();
 
 // Runs the program with no arguments, standard input empty and standard
 // error discarded. Throws std::runtime_error when it cannot be started.
@@ -39,8 +40,9 @@ Captured RunCaptured(const std::string& program, Capture capture);
 // "galmee" built beside racelab.
 std::string ProgramBeside(const std::string& name);
 
-// Whether standard error is a terminal, for drawing a progress bar; and
-// standard input, for telling a learner what to paste.
+// Whether standard error is a terminal (a console on Windows), for drawing
+// a progress bar; standard input, for telling a learner what to paste; and
+// both standard input and output, for playing.
 bool StandardErrorIsTerminal();
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();

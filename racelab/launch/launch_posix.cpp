@@ -49,15 +49,22 @@ void ReadAll(int fd, std::string& into)
 
 }  // namespace
 
-bool TerminalAvailable()
+const char* CaptureName(Capture capture)
+{
+    return capture == Capture::Terminal ? "a terminal"
+        : capture == Capture::Pipe      ? "a pipe"
+                                        : "a file";
+}
+
+std::string TerminalMissing()
 {
     int master = -1;
     int slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return false;
+        return "No pseudo-terminal could be opened here.";
     ::close(master);
     ::close(slave);
-    return true;
+    return {};
 }
 
 Captured RunCaptured(const std::string& program, Capture capture)

@@ -1,17 +1,23 @@
-// Running a program on Windows. There is no pseudo-terminal to offer here:
-// a program run for its output gets a pipe or a file.
+// Running a program on Windows, its standard output a console, a pipe or a
+// file. The console is a screen buffer of racelab's own console that is
+// never shown: the program shares racelab's console and writes to the
+// buffer as to a console window, each insertion at once, and the buffer's
+// text is read back when the program has ended.
 
 #define PSAPI_VERSION 2
 #include "launch/launch.h"
 
-#include <io.h>
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 #include <windows.h>
 
 // After windows.h, whose types it uses.
 #include <psapi.h>
+
+#include "launch/console_text.h"
 
 namespace racelab {
 
@@ -45,17 +51,127 @@ void ReadAll(HANDLE handle, std::string& into)
         into.append(chunk, got);
 }
 
+// A new screen buffer of racelab's console, inheritable; none
+// (INVALID_HANDLE_VALUE) where racelab has no console.
+HANDLE MakeScreenBuffer()
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                     CONSOLE_TEXTMODE_BUFFER, nullptr);
+}
+
+// A screen buffer of racelab's own console, never shown, for one program to
+// write to as to a console window: every cell unwritten, the cursor at the
+// top left, the modes of a new console. Rows far wider than mutu's and
+// galmee's lines, and far more of them than they print.
+class ConsoleScreen {
+public:
+    static constexpr SHORT kWidth = 512;
+    static constexpr SHORT kHeight = 100;
+
+    // Throws when racelab has no console.
+    ConsoleScreen() : buffer_(MakeScreenBuffer())
+    {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (buffer_.Get() == INVALID_HANDLE_VALUE ||
+            !GetConsoleScreenBufferInfo(buffer_.Get(), &info))
+            throw std::runtime_error("racelab has no console to run the program at");
+        // No smaller than its window, as a console wants.
+        const auto windowWidth = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+        const auto windowHeight = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+        size_ = {std::max(kWidth, windowWidth), std::max(kHeight, windowHeight)};
+        DWORD filled = 0;
+        if (!SetConsoleScreenBufferSize(buffer_.Get(), size_) ||
+            !SetConsoleMode(buffer_.Get(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) ||
+            !FillConsoleOutputCharacterW(buffer_.Get(), kUnwritten,
+                                         static_cast<DWORD>(size_.X) * size_.Y, COORD{0, 0},
+                                         &filled) ||
+            !SetConsoleCursorPosition(buffer_.Get(), COORD{0, 0}))
+            throw std::runtime_error("cannot make a console's screen to run the program at");
+    }
+
+    HANDLE Get() const { return buffer_.Get(); }
+
+    // The bytes the program wrote, in the console's code page, which its
+    // writes were read in.
+    std::string Text(const std::string& program) const
+    {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (!GetConsoleScreenBufferInfo(buffer_.Get(), &info))
+            throw std::runtime_error("cannot read the console's screen that " + program +
+                                     " wrote to");
+        ConsoleRows screen;
+        screen.width = static_cast<std::size_t>(size_.X);
+        screen.height = static_cast<std::size_t>(size_.Y);
+        screen.cursorColumn = static_cast<std::size_t>(info.dwCursorPosition.X);
+        screen.cursorRow = static_cast<std::size_t>(info.dwCursorPosition.Y);
+        for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+            std::wstring cells(screen.width, kUnwritten);
+            DWORD read = 0;
+            ReadConsoleOutputCharacterW(buffer_.Get(), cells.data(), size_.X, COORD{0, row}, &read);
+            cells.resize(read);
+            screen.rows.push_back(std::move(cells));
+        }
+        const WrittenText written = ReadBack(screen);
+        if (written.refusal != nullptr)
+            throw std::runtime_error("what " + program +
+                                     " printed cannot be read back from a console as it was: " +
+                                     written.refusal + "; --pipe or --file capture it whole");
+        return Bytes(written.text);
+    }
+
+private:
+    static std::string Bytes(const std::wstring& text)
+    {
+        if (text.empty())
+            return {};
+        const UINT codePage = GetConsoleOutputCP();
+        const int length = WideCharToMultiByte(
+            codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                            length, nullptr, nullptr);
+        return bytes;
+    }
+
+    Handle buffer_;
+    COORD size_{};
+};
+
+// A console, not merely a character device, which the null device is too.
+bool IsConsole(DWORD standardHandle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
+}
+
 }  // namespace
 
-bool TerminalAvailable()
+const char* CaptureName(Capture capture)
 {
-    return false;
+    return capture == Capture::Terminal ? "a console"
+        : capture == Capture::Pipe      ? "a pipe"
+                                        : "a file";
+}
+
+std::string TerminalMissing()
+{
+    const Handle probe(MakeScreenBuffer());
+    if (probe.Get() != INVALID_HANDLE_VALUE)
+        return {};
+    return "racelab has no console here to give the program; run racelab in a console window "
+           "(Command Prompt, PowerShell, Windows Terminal) to see the race as it shows there.";
 }
 
 Captured RunCaptured(const std::string& program, Capture capture)
 {
+    // Made before the lock below: a console's screen may be inherited by a
+    // program that another thread starts meanwhile, which never writes to
+    // it and keeps nothing open that racelab waits for.
+    std::optional<ConsoleScreen> console;
     if (capture == Capture::Terminal)
-        throw std::runtime_error("no pseudo-terminal on this system");
+        console.emplace();
 
     // Inheritable handles made while another thread starts a program would
     // be inherited by it and keep a pipe open after ours ends: they are made
@@ -72,7 +188,7 @@ Captured RunCaptured(const std::string& program, Capture capture)
         if (!CreatePipe(reader.Out(), writer.Out(), &inherit, 0))
             throw std::runtime_error("cannot make a pipe");
         SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
-    } else {
+    } else if (capture == Capture::File) {
         char directory[MAX_PATH];
         char path[MAX_PATH];
         if (GetTempPathA(MAX_PATH, directory) == 0 ||
@@ -89,12 +205,17 @@ Captured RunCaptured(const std::string& program, Capture capture)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nothing.Get();
-    startup.hStdOutput = writer.Get();
+    startup.hStdOutput = console ? console->Get() : writer.Get();
     startup.hStdError = nothing.Get();
     PROCESS_INFORMATION process{};
     std::string commandLine = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process))
+    // At a console the program shares racelab's. Through a pipe or into a
+    // file it needs none and gets none: a console program that a process
+    // without a console starts would get a new console, and a window, of
+    // its own each time.
+    const DWORD consoleFlags = console ? 0 : DETACHED_PROCESS;
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, consoleFlags,
+                        nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + program);
     Handle processHandle(process.hProcess);
     Handle threadHandle(process.hThread);
@@ -112,6 +233,8 @@ Captured RunCaptured(const std::string& program, Capture capture)
     captured.exitStatus = static_cast<int>(exitCode);
     if (capture == Capture::File && SetFilePointer(writer.Get(), 0, nullptr, FILE_BEGIN) == 0)
         ReadAll(writer.Get(), captured.output);
+    if (console)
+        captured.output = console->Text(program);
     return captured;
 }
 
@@ -127,17 +250,17 @@ std::string ProgramBeside(const std::string& name)
 
 bool StandardErrorIsTerminal()
 {
-    return _isatty(2) != 0;
+    return IsConsole(STD_ERROR_HANDLE);
 }
 
 bool StandardInputIsTerminal()
 {
-    return _isatty(0) != 0;
+    return IsConsole(STD_INPUT_HANDLE);
 }
 
 bool StandardOutputIsTerminal()
 {
-    return _isatty(1) != 0;
+    return IsConsole(STD_OUTPUT_HANDLE);
 }
 
 std::size_t PeakMemory()

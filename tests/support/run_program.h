@@ -27,6 +27,10 @@ struct Launch {
     // A file to read as standard input; when empty, the test's own on POSIX
     // systems and the null device on Windows.
     std::filesystem::path standardInput{};
+    // On Windows, whether the program has a console, one of its own that
+    // shows no window, as a console window would give it; else it has none,
+    // wherever the tests run. POSIX systems have no such thing to give.
+    bool console = false;
 };
 
 struct ProgramResult {

@@ -135,7 +135,8 @@ ProgramResult RunProgram(const Launch& launch)
     startup.hStdError = error.Get();
     PROCESS_INFORMATION process{};
     const std::string workDir = launch.workingDirectory.string();
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+    const DWORD consoleFlags = launch.console ? CREATE_NO_WINDOW : DETACHED_PROCESS;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, consoleFlags,
                         environment.empty() ? nullptr : environment.data(), workDir.c_str(),
                         &startup, &process))
         throw std::runtime_error("cannot start " + commandLine);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Plays the Windows build of racelab at a console under Wine: tmux runs
+# `racelab.exe play` through the Wine launcher in a window of 100x30 on a
+# server of the test's own, where Wine gives the program a console on the
+# window's terminal; the keys go in with send-keys, and what the screen
+# shows comes out with capture-pane. Wine reports no change of the window's
+# size to the program, so, unlike tests/play_at_terminal.sh, this test does
+# not resize it.
+#
+# Two games: one as a learner starts it, won and ended with q; one on the
+# classic console's calls (RACELAB_CLASSIC_CONSOLE=1), ended with Ctrl+C.
+# Wine 8 takes the virtual-terminal mode but prints the sequences as text,
+# so racelab draws with the classic calls there in both; the second game
+# holds even on a Wine that follows them.
+#
+#   tests/play_at_console.sh path/to/wine-launcher path/to/racelab.exe
+#
+set -euo pipefail
+wine=$1
+racelab=$2
+command -v tmux > /dev/null ||
+    { echo "tmux is not installed (Debian: tmux; tools/setup.sh installs it)"; exit 1; }
+
+server=racelab-console-test-$$
+tmux() { command tmux -L "$server" "$@"; }
+trap 'tmux kill-server 2> /dev/null || true' EXIT
+
+screen() { tmux capture-pane -p -t play "$@"; }
+# Waits, at most 60 s (32-bit Wine runs under an emulator), for the screen
+# to show the text.
+shows() {
+    for _ in $(seq 600); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "the screen does not show: $1"
+    screen
+    exit 1
+}
+
+# play SETTINGS: starts a game in a new window with the environment
+# settings given; the shell says how racelab ended.
+play() {
+    tmux kill-session -t play 2> /dev/null || true
+    tmux new-session -d -s play -x 100 -y 30 \
+        "env $1 '$wine' '$racelab' play; echo \"racelab ended: \$?\"; sleep 60"
+    tmux set-option -t play window-size manual
+}
+
+play "RACELAB_CLASSIC_CONSOLE="
+shows "racelab play galmee: no lock (galmee)   preemptions 0   steps 0 of 448"
+shows "array  [0] 345 [1] 765 [2] 23 [3] 123 [4] 465 [5] 67 [6] 8 [7] 1202 [8] 233 [9] 654"
+shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
+shows "q quit"
+# The sort's code line in its colour, bright cyan.
+screen -e | grep -qF $'\e[96msort, in SortWork:' ||
+    { echo "the sort's line is not in its colour"; screen -e | cat -v; exit 1; }
+
+tmux send-keys -t play m m m
+shows "multiply holds 8 from [6], will write 16 to [6]"
+tmux send-keys -t play 1 2
+shows "Done, with 1 preemption (the fewest that can is 1)"
+tmux send-keys -t play q
+shows "racelab ended: 0"
+
+play "RACELAB_CLASSIC_CONSOLE=1"
+shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
+tmux send-keys -t play m m m
+shows "multiply holds 8 from [6], will write 16 to [6]"
+# Ctrl+C ends the game as the interrupted program's status, 0xC000013A,
+# of which Wine hands the shell the low byte.
+tmux send-keys -t play C-c
+shows "racelab ended: 58"
+echo "played at a console, won the first challenge, quit with q and with Ctrl+C"
