@@ -1,5 +1,5 @@
 // racelab explain: the schedule behind one output of mutu or galmee, found
-// by a search that the text guides, replayed and told.
+// by a search that the text guides, replayed and told (tell/explanation.h).
 
 #include <cerrno>
 #include <cstdio>
@@ -8,26 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "causes/text_form.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
-#include "cli/story.h"
 #include "console.h"
-#include "execution/bodies.h"
 #include "execution/placements.h"
-#include "execution/schedule_file.h"
 #include "launch/launch.h"
-#include "search/locked_outputs.h"
-#include "search/text_search.h"
+#include "tell/explanation.h"
 #include "views/svg.h"
 
 namespace racelab {
 
 namespace {
-
-// Far more than any output: the programs print about 340 bytes.
-constexpr std::size_t kMaxInput = std::size_t{1} << 20;
 
 struct Input {
     std::string bytes;
@@ -39,11 +31,11 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Reads at most kMaxInput + 1 bytes, so that a larger input shows.
+// Reads at most kMaxOutputBytes + 1 bytes, so that a larger input shows.
 void ReadAll(std::FILE* file, Input& input)
 {
     char block[65536];
-    while (input.bytes.size() <= kMaxInput) {
+    while (input.bytes.size() <= kMaxOutputBytes) {
         const std::size_t got = std::fread(block, 1, sizeof block, file);
         input.bytes.append(block, got);
         if (got < sizeof block) {
@@ -90,72 +82,27 @@ Input ReadInput(const std::string& file)
     return input;
 }
 
-// Why the input holds nothing to explain, if it does not.
-std::string Unusable(const Input& input)
+// Says what is told, and writes the picture when one was asked for and a
+// schedule was told; gives the exit status.
+int Tell(const ExplainCommand& command, const Explanation& explanation)
 {
-    if (!input.problem.empty())
-        return input.problem;
-    if (input.bytes.size() > kMaxInput)
-        return input.name +
-            " holds more than 1 MiB, and an output of mutu or galmee is about 340 "
-            "bytes";
-    if (input.bytes.find_first_not_of(" \t\r\n") == std::string::npos)
-        return input.name + " is empty; save the output of mutu or galmee into it";
-    if (input.bytes.find('\0') != std::string::npos)
-        return input.name + " holds binary data, not the text of an output";
-    return {};
-}
-
-std::string Searched(const TextSearchResult& found, double seconds)
-{
-    std::string text = Counted(found.states, "state", "states") + " searched";
-    if (found.runs > 0)
-        text += " and " + Counted(found.runs, "schedule", "schedules") + " tried";
-    return text + ", " + Seconds(seconds) + ", " + Mebibytes(found.memoryBytes);
-}
-
-}  // namespace
-
-namespace {
-
-// Writes the picture, if one was asked for; an error sentence, or nothing.
-std::string DrawIfAsked(const ExplainCommand& command, const std::string& title,
-                        const Schedule& schedule, const Told& told)
-{
-    if (command.svg.empty())
-        return {};
-    std::string failed = WriteFile(command.svg, Picture(title, schedule, told.traced, told.causes));
-    if (!failed.empty())
-        return failed;
-    SayLine();
-    SayLine("The picture of this schedule is in " + command.svg + ".");
-    return {};
-}
-
-// explain --schedule: a saved schedule, replayed and told.
-int ExplainSchedule(const ExplainCommand& command)
-{
-    const Input input = ReadInput(command.schedule);
-    if (const std::string unusable = Unusable(input); !unusable.empty())
-        return Refuse(unusable);
-    std::string problem;
-    const SavedSchedule saved = ParseSchedule(input.bytes, problem);
-    if (!problem.empty())
-        return Refuse(input.name + " holds no schedule: " + problem);
-    const Placement& placement = *FindPlacement(saved.lock);
-    SayLine("The schedule in " + input.name + ", of the workers with " +
-            std::string(placement.title) + ": " + Describe(saved.schedule) + ".");
-    SayLine();
-    const Told told = Story(placement.bodies, saved.schedule);
-    Say(told.text);
-    if (const std::string failed = DrawIfAsked(
-            command, saved.program + ": the schedule in " + input.name, saved.schedule, told);
-        !failed.empty()) {
-        runtime::cout.Flush();
-        return Refuse(failed);
+    if (explanation.status == 2)
+        return Refuse(explanation.refusal);
+    Say(explanation.text);
+    if (!command.svg.empty() && explanation.schedule) {
+        const std::string failed =
+            WriteFile(command.svg,
+                      Picture(explanation.pictureTitle, *explanation.schedule,
+                              explanation.told.traced, explanation.told.causes));
+        if (!failed.empty()) {
+            runtime::cout.Flush();
+            return Refuse(failed);
+        }
+        SayLine();
+        SayLine("The picture of this schedule is in " + command.svg + ".");
     }
     runtime::cout.Flush();
-    return 0;
+    return explanation.status;
 }
 
 }  // namespace
@@ -165,105 +112,21 @@ int Execute(const ExplainCommand& command)
     if (!command.svg.empty())
         if (const std::string unwritable = CannotWrite(command.svg); !unwritable.empty())
             return Refuse(unwritable);
-    if (!command.schedule.empty())
-        return ExplainSchedule(command);
+    if (!command.schedule.empty()) {
+        const Input input = ReadInput(command.schedule);
+        if (!input.problem.empty())
+            return Refuse(input.problem);
+        return Tell(command, ExplainSavedSchedule(input.bytes, input.name));
+    }
 
-    // The workers are the program's, or those of another placement of the
-    // lock; the text is judged by mutu's lock when they are mutu's.
     const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
         return Refuse(command.lock + " is not a placement of the lock; the placements are " +
                       std::string(PlacementNames()));
-    const bool guarded = placement->name == "whole";
-    const std::string workers = placement->name == "none" ? std::string("galmee's workers")
-        : guarded                                         ? std::string("mutu's workers")
-                  : "the workers with " + std::string(placement->title);
     const Input input = ReadInput(command.file);
-    if (const std::string unusable = Unusable(input); !unusable.empty())
-        return Refuse(unusable);
-
-    const Reading reading = ReadOutput(input.bytes);
-    if (reading.candidates.empty()) {
-        if (reading.reason.starts_with("no line holds"))
-            return Refuse(input.name + " holds no output of mutu or galmee: " + reading.reason);
-        SayLine("No schedule of " + workers + " prints this text: " + reading.reason + ".");
-        runtime::cout.Flush();
-        return 1;
-    }
-    std::string changes;
-    for (const std::string& change : reading.changes)
-        changes += (changes.empty() ? "" : ", ") + change;
-
-    if (guarded) {
-        // The lock's rules tell at once whether mutu can print the text.
-        const std::string& text = reading.candidates.front();
-        if (const auto why = WhyTheLockForbids(text); why && reading.candidates.size() == 1)
-            SayLine("mutu cannot print this text: " + *why + ".");
-    }
-
-    const Bodies bodies = placement->bodies;
-    const auto start = std::chrono::steady_clock::now();
-    TextSearchResult found;
-    std::string text;
-    bool ruledOut = true;
-    for (const std::string& candidate : reading.candidates) {
-        found = FindSchedule(bodies, candidate);
-        ruledOut = ruledOut && found.impossible;
-        if (found.schedule) {
-            text = candidate;
-            break;
-        }
-    }
-    const double seconds = SecondsSince(start);
-
-    if (!found.schedule) {
-        if (ruledOut)
-            SayLine("No schedule of " + workers +
-                    " prints this text: every schedule that could was ruled out (" +
-                    Searched(found, seconds) + ").");
-        else
-            SayLine("Not found within the search's bound (" + Searched(found, seconds) +
-                    "): no schedule of " + workers +
-                    " that the search reached prints this text, and it could not reach them all.");
-        runtime::cout.Flush();
-        return 1;
-    }
-
-    const std::size_t k = found.schedule->preemptions.size();
-    std::string said = workers;
-    if (said.starts_with("the "))
-        said[0] = 'T';
-    SayLine(said + " print this text with a schedule of " +
-            Counted(k, "preemption", "preemptions") +
-            (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
-                                : "; that is the fewest found, and fewer were not ruled out") +
-            " (" + Searched(found, seconds) + ").");
-    if (!changes.empty())
-        SayLine("Read as the program printed it: " + changes + ".");
-    if (!guarded) {
-        const auto why = WhyTheLockForbids(text);
-        SayLine(why ? "mutu can never print it: " + *why + "."
-                    : "mutu can print it too: it is one of the outputs that the lock allows.");
-    }
-    SayLine();
-
-    const Told told = Story(bodies, *found.schedule);
-    if (told.traced.output != text) {
-        SayLine("racelab: the replayed schedule printed something else; nothing is claimed.");
-        runtime::cout.Flush();
-        return 1;
-    }
-    Say(told.text);
-    const std::string title = command.program +
-        (found.fewestProven ? ": the schedule with the fewest preemptions that prints this output"
-                            : ": a schedule that prints this output");
-    if (const std::string failed = DrawIfAsked(command, title, *found.schedule, told);
-        !failed.empty()) {
-        runtime::cout.Flush();
-        return Refuse(failed);
-    }
-    runtime::cout.Flush();
-    return 0;
+    if (!input.problem.empty())
+        return Refuse(input.problem);
+    return Tell(command, ExplainOutput(command.program, *placement, input.bytes, input.name));
 }
 
 }  // namespace racelab
