@@ -112,13 +112,16 @@
     const probe = document.createElement("span");
     probe.textContent = "M".repeat(10);
     screen.replaceChildren(probe);
-    const cell = probe.getBoundingClientRect();
-    const width = Math.floor(screen.clientWidth / (cell.width / 10)) - 1;
+    const style = getComputedStyle(screen);
+    const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+    const cellWidth = probe.getBoundingClientRect().width / 10;
+    const cellHeight = parseFloat(style.lineHeight);
+    const width = Math.floor((screen.clientWidth - padding) / cellWidth);
     // Below the screen: the key buttons, and a line for what a won
     // challenge or a saved schedule shows.
-    const below = $("keys").offsetHeight + 3 * cell.height + 16;
+    const below = $("keys").offsetHeight + 2 * cellHeight + padding + 16;
     const room = window.innerHeight - screen.getBoundingClientRect().top - below;
-    const height = Math.max(24, Math.min(60, Math.floor(room / cell.height)));
+    const height = Math.max(24, Math.min(60, Math.floor(room / cellHeight)));
     return { width: Math.max(40, width), height };
   }
 
@@ -140,6 +143,7 @@
   function press(keys) {
     const size = screenSize();
     const answer = call("press", keys, size.width, size.height);
+    $("screen").dataset.size = size.width + "x" + size.height;
     if (answer.problem) {
       status(answer.problem);
       return;
@@ -216,7 +220,7 @@
 
     document.addEventListener("keydown", (event) => {
       if ($("play").hidden || event.ctrlKey || event.metaKey || event.altKey) return;
-      if (event.target.closest("input, textarea, select")) return;
+      if (event.target instanceof Element && event.target.closest("input, textarea, select")) return;
       if (event.key.length !== 1) return;
       event.preventDefault();
       press(event.key);
