@@ -3,13 +3,13 @@
 // unwinds the running call stack into a buffer of its own (the "async
 // stack") and rewinds the other one from its buffer.
 //
-// Two consequences for the caller. An exported function that resumes a
-// fiber returns to JavaScript before its C++ has finished; the rest runs at
-// once, before JavaScript goes on, but the value it returns is lost: such a
-// function gives its result some other way (racelab/web/page.cpp). And
-// C++ exceptions must be emscripten's JavaScript-based ones (-fexceptions):
-// with WebAssembly's own (-fwasm-exceptions) this emscripten's Asyncify pass
-// fails.
+// Two consequences. An exported function that resumes a fiber returns to
+// JavaScript before its C++ has finished; the rest runs at once, before
+// JavaScript goes on, but the value it returns is lost: such a function
+// gives its result some other way (racelab/web/page.cpp). And an exception
+// thrown on a fiber can be caught only with emscripten's JavaScript-based
+// exceptions (-fexceptions): with WebAssembly's own (-fwasm-exceptions) this
+// emscripten's Asyncify pass fails.
 
 #include "execution/fiber.h"
 

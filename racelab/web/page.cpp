@@ -58,7 +58,9 @@ std::string& Reply()
 
 void Answer(const nlohmann::json& answer)
 {
-    Reply() = answer.dump();
+    // Text cut inside a character (a learner's, quoted) becomes U+FFFD
+    // rather than stopping the answer.
+    Reply() = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AnswerProblem(const std::string& problem)
@@ -151,11 +153,13 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
                      {"saved", racelab::FileText(racelab::kSavePath)}});
 }
 
-// Explains a text handed in, as `racelab explain PROGRAM --lock LOCK` does;
-// or, when the text is a saved schedule, as `racelab explain --schedule`
-// does. Answers with the status, the refusal or the text told, and the
-// picture of the schedule told.
-EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* lock, const char* given)
+// Explains a text handed in, `size` bytes of UTF-8 that may hold zero bytes,
+// as `racelab explain PROGRAM --lock LOCK` does; or, when the text is a
+// saved schedule, as `racelab explain --schedule` does. Answers with the
+// status, the refusal or the text told, and the picture of the schedule
+// told.
+EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* lock, const char* given,
+                                          std::size_t size)
 {
     const std::string name(program);
     const racelab::Placement* placement = racelab::PlacementFor(name, lock);
@@ -164,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* lock,
                                std::string(racelab::PlacementNames()) + ")");
         return;
     }
-    const std::string_view text(given);
+    const std::string_view text(given, size);
     const racelab::Explanation told = racelab::IsSavedSchedule(text)
         ? racelab::ExplainSavedSchedule(text, racelab::kGivenText)
         : racelab::ExplainOutput(name, *placement, text, racelab::kGivenText);

@@ -109,7 +109,7 @@ describe("play", () => {
 });
 
 describe("explain", () => {
-  test("a dropped file, a text that is no output, and an empty one", async () => {
+  test("a file opened, a text that is no output, an empty one and a binary one", async () => {
     const { page } = await open(browser, fileUrl, "#explain=");
     await page.setInputFiles("#given-file", { name: "racy.txt", mimeType: "text/plain", buffer: Buffer.from(racyOutput) });
     await page.waitForFunction(() => document.getElementById("told").textContent.includes("preemption"));
@@ -124,6 +124,11 @@ describe("explain", () => {
     await page.click("#explain-it");
     await page.waitForFunction(() => document.getElementById("status").textContent === "");
     assert.match(await page.textContent("#told"), /^racelab: the text given is empty/);
+
+    await page.fill("#given", racyOutput.replace("345", "3\u00004"));
+    await page.click("#explain-it");
+    await page.waitForFunction(() => document.getElementById("status").textContent === "");
+    assert.match(await page.textContent("#told"), /^racelab: the text given holds binary data/);
     await page.close();
   });
 

@@ -251,7 +251,7 @@
     $("told").textContent = "";
     $("picture").replaceChildren();
     afterPaint(() => {
-      const answer = call("explain", program, lock, given);
+      const answer = call("explain", program, lock, given, racelab.lengthBytesUTF8(given));
       status("");
       if (answer.problem) {
         $("told").textContent = answer.problem;
