@@ -153,6 +153,10 @@ describe("locks", () => {
     await page.waitForFunction(() => document.querySelector("#screen div") !== null);
     assert.match(page.url(), /#play=galmee&lock=late$/);
     assert.match((await screenLines(page))[0], /^racelab play galmee: the sort takes the lock after its first line /);
+
+    await page.goto(fileUrl + "#lock=doubling+swap");
+    await page.waitForFunction(() => location.hash === "#play=galmee&lock=doubling%2Bswap");
+    assert.match((await screenLines(page))[0], /^racelab play galmee: each doubling and each swap locked /);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -93,7 +93,8 @@
   }
 
   function followAddress() {
-    const fields = new URLSearchParams(location.hash.slice(1));
+    // A "+" is itself, as in doubling+swap, not a blank as in a form.
+    const fields = new URLSearchParams(location.hash.slice(1).replace(/\+/g, "%2B"));
     if (fields.has("locks")) {
       showLocks();
     } else if (fields.has("explain") || fields.has("schedule")) {
