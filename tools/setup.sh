@@ -7,6 +7,9 @@
 #   tools/setup.sh --ci     also what CI uses: the sanitizers and the fuzzers,
 #                           the Windows cross builds and Wine, the 32-bit
 #                           setup, the packaging and the style checks
+#   tools/setup.sh --web    what racelab's page needs (cmake --preset web):
+#                           emscripten, and for its tests Chromium and, from
+#                           npm, playwright-core (tests/web/package-lock.json)
 #
 # This is the one list of the packages the project needs; .ci/run calls it.
 set -euo pipefail
@@ -25,6 +28,7 @@ needed=(
     "libpng-dev:that test reads the rendered picture with libpng"
 )
 with_32bit=0
+with_web=0
 case "${1:-}" in
     "") ;;
     --ci)
@@ -44,8 +48,16 @@ case "${1:-}" in
         )
         with_32bit=1
         ;;
+    --web)
+        needed+=(
+            "emscripten:compiles racelab to WebAssembly for its page"
+            "nlohmann-json3-dev:the page's answers to its script are JSON, written with it"
+            "chromium:the page's tests run it headless"
+        )
+        with_web=1
+        ;;
     *)
-        echo "usage: tools/setup.sh [--ci]" >&2
+        echo "usage: tools/setup.sh [--ci|--web]" >&2
         exit 2
         ;;
 esac
@@ -84,4 +96,13 @@ fi
 
 if [ "$with_32bit" = 1 ]; then
     as_root tools/setup-32bit.sh
+fi
+
+# The page's tests drive Chromium with playwright-core, from npm, at the
+# version that tests/web/package-lock.json pins; never a browser download.
+if [ "$with_web" = 1 ] && ! (cd tests/web && npm ls --silent > /dev/null 2>&1); then
+    command -v npm > /dev/null ||
+        { echo "tools/setup.sh: the page's tests need node 20 or later and npm" >&2; exit 1; }
+    echo "tools/setup.sh installs playwright-core into tests/web/node_modules (npm ci)"
+    (cd tests/web && npm ci --no-audit --no-fund --silent)
 fi

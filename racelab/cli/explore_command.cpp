@@ -9,13 +9,13 @@
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
-#include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
 #include "execution/placements.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
 #include "search/locked_outputs.h"
+#include "tell/story.h"
 #include "views/svg.h"
 
 namespace racelab {

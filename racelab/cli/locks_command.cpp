@@ -1,104 +1,14 @@
 // racelab locks: how much lock is enough. Every placement of the lock in the
-// workers' own code explored, one row each, and what each teaches, told
-// from the causes of its simplest damaging schedule.
+// workers' own code explored, one row each, and what each teaches
+// (tell/lock_lessons.h).
 
-#include <algorithm>
-
-#include "causes/causes.h"
-#include "causes/telling.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
 #include "search/lock_table.h"
-#include "search/locked_outputs.h"
+#include "tell/lock_lessons.h"
 
 namespace racelab {
-
-namespace {
-
-constexpr const char* kColumns[kDamageKinds] = {"order",  "mixed", "unsorted",
-                                                "sorted", "value", "doubling"};
-
-std::string Searched(const PlacementFacts& facts)
-{
-    return facts.complete ? "all" : "K<=" + std::to_string(facts.searched);
-}
-
-std::string Scope(const PlacementFacts& facts)
-{
-    return facts.complete ? "at all"
-                          : "with at most " +
-            Counted(static_cast<std::uint64_t>(facts.searched), "preemption", "preemptions");
-}
-
-// What the placement teaches, from its own row and, where it damages
-// anything, from the causes of its simplest damaging schedule.
-std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
-{
-    const Placement& placement = *facts.placement;
-    const std::size_t allowed = LockedOutputs().size();
-    // The damage to the array teaches more than the mixing of the text:
-    // the simplest schedule of the first kind in this order is told.
-    constexpr Damage kTold[] = {Damage::ValueLost,          Damage::DoublingLost,
-                                Damage::SortedNotAscending, Damage::UnsortedDoubled,
-                                Damage::MixedLines,         Damage::LineOrder};
-    std::optional<Schedule> simplest;
-    Damage damage = Damage::LineOrder;
-    std::vector<std::string> never;
-    for (int kind = 0; kind < kDamageKinds; ++kind)
-        if (!facts.simplest[static_cast<std::size_t>(kind)])
-            never.emplace_back(DamageText(static_cast<Damage>(kind)));
-    for (const Damage kind : kTold) {
-        if (const auto& schedule = facts.simplest[static_cast<std::size_t>(kind)]) {
-            simplest = schedule;
-            damage = kind;
-            break;
-        }
-    }
-
-    if (!simplest) {
-        std::string text = "No schedule " + Scope(facts) + " damages anything, and ";
-        if (facts.allowed < facts.outputs)
-            return text + "yet some outputs are not mutu's.";
-        text += "every output is one that mutu's lock allows";
-        if (facts.complete && facts.allowed == allowed)
-            return text + ": exactly its " + Grouped(allowed) + ".";
-        if (facts.complete)
-            return text + ", but only " + Grouped(facts.allowed) + " of its " + Grouped(allowed) +
-                ": the lock orders more than it needs to.";
-        return text + ".";
-    }
-    if (&facts != &none && facts.outputs == none.outputs &&
-        facts.outputsDigest == none.outputsDigest && facts.searched == none.searched)
-        return "The same " + Grouped(facts.outputs) + " outputs as no lock, " + Scope(facts) +
-            ": a lock keeps out only a worker that takes the same lock, and these locks keep "
-            "nothing apart.";
-
-    std::string text;
-    if (!never.empty() && never.size() < kDamageKinds) {
-        text = "No schedule " + Scope(facts) + " shows ";
-        for (std::size_t i = 0; i < never.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == never.size() ? " or " : ", ") + never[i];
-        text += ". But ";
-    } else {
-        text = "Every kind of damage shows. ";
-    }
-    Execution execution(placement.bodies);
-    Outcome traced;
-    RunOptions options;
-    options.trace = true;
-    execution.Run(*simplest, options, traced);
-    const auto causes = FindCauses(placement.bodies, traced);
-    const auto cause = std::find_if(causes.begin(), causes.end(),
-                                    [&](const Cause& c) { return c.damage == damage; });
-    text += std::string(text.ends_with("But ") ? "the" : "The") + " simplest schedule that shows " +
-        DamageText(damage) + " (" + Describe(*simplest) + ")";
-    if (cause == causes.end())
-        return text + ", from more than one cause.";
-    return text + ": " + TellCause(traced, *cause);
-}
-
-}  // namespace
 
 int Execute(const LocksCommand&)
 {
@@ -107,42 +17,22 @@ int Execute(const LocksCommand&)
     const auto table = ExploreEachPlacement(threads);
     const double seconds = SecondsSince(start);
 
-    SayLine("How much lock is enough? Each placement of the lock in the workers' own code, "
-            "explored: every schedule there is (all) where that is few enough, else every "
-            "schedule with at most K preemptions.");
+    const LockLessons told = TellLocks(table);
+    SayLine(told.intro);
     SayLine();
-    std::string header = LeftAligned("placement", 15) + RightAligned("searched", 9) +
-        RightAligned("schedules", 12) + RightAligned("outputs", 10) + RightAligned("mutu's", 9) +
-        "   ";
-    for (const char* column : kColumns)
-        header += RightAligned(column, 9);
-    SayLine(header);
+    SayLine(told.header);
+    for (const LockLessons::Row& row : told.rows)
+        SayLine(row.line);
+    SayLine();
+    SayLine(told.legend);
     int status = 0;
-    for (const PlacementFacts& facts : table) {
-        std::string row = LeftAligned(facts.placement->name, 15) +
-            RightAligned(Searched(facts), 9) + RightAligned(Grouped(facts.schedules), 12) +
-            RightAligned(Grouped(facts.outputs), 10) +
-            RightAligned(facts.allowed == facts.outputs ? "all" : Grouped(facts.allowed), 9) +
-            "   ";
-        for (const int fewest : facts.fewest)
-            row += RightAligned(fewest < 0 ? "-" : std::to_string(fewest), 9);
-        SayLine(row);
-        if (!facts.invariantHeld)
-            status = 1;
-    }
-    SayLine();
-    SayLine("mutu's: how many of the outputs are ones that mutu's lock allows. Under each kind of "
-            "damage, the fewest preemptions with which a schedule shows it, - when none does: "
-            "order, lines in an order that no locked run prints; mixed, both workers' array "
-            "lines in one line; unsorted, \"Unsortiertes Array: \" shows doublings under way; "
-            "sorted, \"Sortiertes Array: \" not ascending; value, a value lost; doubling, a "
-            "doubling lost.");
-    for (const PlacementFacts& facts : table) {
+    for (const LockLessons::Row& row : told.rows) {
         SayLine();
-        SayLine(std::string(facts.placement->name) + ", " + std::string(facts.placement->title) +
-                ": " + Lesson(facts, table.front()));
-        if (!facts.invariantHeld)
-            SayLine("  BROKEN: a value was written that no doubling of the initial values makes.");
+        SayLine(row.lesson);
+        if (!row.broken.empty()) {
+            SayLine("  " + row.broken);
+            status = 1;
+        }
     }
     SayLine();
     SayLine(Seconds(seconds) + " on " + Counted(threads, "thread", "threads") + ", peak memory " +

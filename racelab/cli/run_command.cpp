@@ -13,11 +13,11 @@
 #include "causes/verdict.h"
 #include "cli/commands.h"
 #include "cli/report.h"
-#include "cli/story.h"
 #include "console.h"
 #include "execution/bodies.h"
 #include "search/explorer.h"
 #include "search/text_search.h"
+#include "tell/story.h"
 #include "thread.h"
 
 namespace racelab {

@@ -32,7 +32,7 @@ struct ModelStep {
     std::uint32_t textLength = 0;
 };
 
-class WorkerModel : private Tracer {
+class WorkerModel final : private Tracer {
 public:
     using Node = std::uint32_t;
     static constexpr Node kRoot = 0;

@@ -177,6 +177,11 @@ std::string Game::WhyNoSchedule(Damage damage) const
     return why;
 }
 
+bool Game::Won() const
+{
+    return Ended() && outcome_.damage.Has(challenges_[challenge_].damage);
+}
+
 void Game::Judge()
 {
     const Challenge& challenge = challenges_[challenge_];

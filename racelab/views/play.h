@@ -55,6 +55,8 @@ public:
     Schedule Made() const { return outcome_.schedule; }
     const Outcome& Now() const { return outcome_; }
     bool Ended() const { return !outcome_.next[0] && !outcome_.next[1]; }
+    // The run has ended and shows the damage that the challenge asks for.
+    bool Won() const;
 
 private:
     struct Challenge {

@@ -1,4 +1,4 @@
-#include "cli/story.h"
+#include "tell/story.h"
 
 #include "causes/verdict.h"
 #include "views/narrate.h"

@@ -1,0 +1,226 @@
+#include "tell/explanation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "causes/output_reading.h"
+#include "execution/schedule_file.h"
+#include "search/locked_outputs.h"
+#include "search/text_search.h"
+#include "tell/figures.h"
+
+namespace racelab {
+
+namespace {
+
+std::string TooLarge(std::string_view name)
+{
+    return std::string(name) +
+        " holds more than 1 MiB, and an output of mutu or galmee is about 340 bytes";
+}
+
+std::string Empty(std::string_view name)
+{
+    return std::string(name) + " is empty; save the output of mutu or galmee into it";
+}
+
+std::string Binary(std::string_view name)
+{
+    return std::string(name) + " holds binary data, not the text of an output";
+}
+
+// Why a saved schedule's bytes hold nothing to read, if they do not.
+std::string Unusable(std::string_view bytes, std::string_view name)
+{
+    if (bytes.size() > kMaxOutputBytes)
+        return TooLarge(name);
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return Empty(name);
+    if (bytes.find('\0') != std::string_view::npos)
+        return Binary(name);
+    return {};
+}
+
+// Why the learner's text holds nothing to explain, if it does not.
+std::string NotAnOutput(std::string_view name, Reading::Kind kind)
+{
+    switch (kind) {
+    case Reading::Kind::Empty:
+        return Empty(name);
+    case Reading::Kind::Binary:
+        return Binary(name);
+    case Reading::Kind::NoOutput:
+        return std::string(name) +
+            " holds no output of mutu or galmee: no line holds any of the texts that they "
+            "print, such as \"Unsortiertes Array: \"";
+    case Reading::Kind::Text:
+        break;
+    }
+    return {};
+}
+
+Explanation Refused(std::string sentence)
+{
+    Explanation refused;
+    refused.status = 2;
+    refused.refusal = std::move(sentence);
+    return refused;
+}
+
+std::string Listed(const std::vector<std::string>& phrases)
+{
+    std::string text;
+    for (const std::string& phrase : phrases)
+        text += (text.empty() ? "" : ", ") + phrase;
+    return text;
+}
+
+// The search over every reading: the first schedule found, and what all
+// the searches together took.
+struct Searches {
+    TextSearchResult found;
+    const ReadText* read = nullptr;  // the reading that the schedule prints
+    bool ruledOut = true;            // every reading ruled out
+};
+
+Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
+{
+    Searches searches;
+    for (const ReadText& candidate : reading.candidates) {
+        TextSearchResult found = FindSchedule(bodies, candidate.text);
+        searches.ruledOut = searches.ruledOut && found.impossible;
+        found.states += searches.found.states;
+        found.memoryBytes = std::max(found.memoryBytes, searches.found.memoryBytes);
+        searches.found = std::move(found);
+        if (searches.found.schedule) {
+            searches.read = &candidate;
+            break;
+        }
+    }
+    return searches;
+}
+
+std::string Searched(const TextSearchResult& found, double seconds)
+{
+    return Counted(found.states, "state", "states") + " searched, " + Seconds(seconds) + ", " +
+        Mebibytes(found.memoryBytes);
+}
+
+}  // namespace
+
+Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
+{
+    if (const std::string unusable = Unusable(bytes, name); !unusable.empty())
+        return Refused(unusable);
+    std::string problem;
+    const SavedSchedule saved = ParseSchedule(bytes, problem);
+    if (!problem.empty())
+        return Refused(std::string(name) + " holds no schedule: " + problem);
+    const Placement& placement = *FindPlacement(saved.lock);
+    Explanation told;
+    told.text = "The schedule in " + std::string(name) + ", of the workers with " +
+        std::string(placement.title) + ": " + Describe(saved.schedule) + ".\n\n";
+    told.told = Story(placement.bodies, saved.schedule);
+    told.text += told.told.text;
+    told.schedule = saved.schedule;
+    told.pictureTitle = saved.program + ": the schedule in " + std::string(name);
+    return told;
+}
+
+Explanation ExplainOutput(std::string_view program, const Placement& placement,
+                          std::string_view bytes, std::string_view name)
+{
+    // The workers are the program's, or those of another placement of the
+    // lock; the text is judged by mutu's lock when they are mutu's.
+    const bool guarded = placement.name == "whole";
+    const std::string workers = placement.name == "none" ? std::string("galmee's workers")
+        : guarded                                        ? std::string("mutu's workers")
+                  : "the workers with " + std::string(placement.title);
+    if (bytes.size() > kMaxOutputBytes)
+        return Refused(TooLarge(name));
+    const Reading reading = ReadOutput(bytes);
+    if (reading.kind != Reading::Kind::Text)
+        return Refused(NotAnOutput(name, reading.kind));
+
+    Explanation told;
+    const auto say = [&told](const std::string& line) { told.text += line + "\n"; };
+    if (reading.candidates.empty()) {
+        say(reading.complete
+                ? "No schedule of " + workers +
+                    " prints this text, read in every way that a copy allows: " + reading.reason +
+                    "."
+                : "Not read in every way that a copy allows (too many); none of the ways tried "
+                  "is a text that the workers print: " +
+                    reading.reason + ".");
+        if (!reading.reasonChanges.empty())
+            say("Read with these changes: " + Listed(reading.reasonChanges) + ".");
+        told.status = 1;
+        return told;
+    }
+
+    if (guarded) {
+        // The lock's rules tell at once whether mutu can print the text, in
+        // every way that it may be read.
+        const auto forbidden = [](const ReadText& read) { return WhyTheLockForbids(read.text); };
+        if (std::all_of(reading.candidates.begin(), reading.candidates.end(), forbidden))
+            say("mutu cannot print this text: " + *forbidden(reading.candidates.front()) + ".");
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const Searches searches = SearchEachReading(placement.bodies, reading);
+    const TextSearchResult& found = searches.found;
+    const double seconds = SecondsSince(start);
+    const std::string readings = reading.candidates.size() == 1 ? std::string()
+                                                                : " in any of the " +
+            std::to_string(reading.candidates.size()) + " ways that a copy allows to read it";
+
+    if (!found.schedule) {
+        if (searches.ruledOut && reading.complete)
+            say("No schedule of " + workers + " prints this text" + readings +
+                ": every schedule that could was ruled out (" + Searched(found, seconds) + ").");
+        else if (searches.ruledOut)
+            say("Not read in every way that a copy allows (too many); no schedule of " + workers +
+                " prints any of the " + std::to_string(reading.candidates.size()) +
+                " ways tried (" + Searched(found, seconds) + ").");
+        else
+            say("Not found within the search's bound (" + Searched(found, seconds) +
+                "): no schedule of " + workers + " that the search reached prints this text" +
+                readings + ", and it could not reach them all.");
+        told.status = 1;
+        return told;
+    }
+    const std::string& text = searches.read->text;
+
+    const std::size_t k = found.schedule->preemptions.size();
+    std::string said = workers;
+    if (said.starts_with("the "))
+        said[0] = 'T';
+    say(said + " print this text with a schedule of " + Counted(k, "preemption", "preemptions") +
+        (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
+                            : "; that is the fewest found, and fewer were not ruled out") +
+        " (" + Searched(found, seconds) + ").");
+    if (!searches.read->changes.empty())
+        say("Read as the program printed it: " + Listed(searches.read->changes) + ".");
+    if (!guarded) {
+        const auto why = WhyTheLockForbids(text);
+        say(why ? "mutu can never print it: " + *why + "."
+                : "mutu can print it too: it is one of the outputs that the lock allows.");
+    }
+    say("");
+
+    told.told = Story(placement.bodies, *found.schedule);
+    if (told.told.traced.output != text) {
+        say("racelab: the replayed schedule printed something else; nothing is claimed.");
+        told.status = 1;
+        return told;
+    }
+    told.text += told.told.text;
+    told.schedule = found.schedule;
+    told.pictureTitle = std::string(program) +
+        (found.fewestProven ? ": the schedule with the fewest preemptions that prints this output"
+                            : ": a schedule that prints this output");
+    return told;
+}
+
+}  // namespace racelab

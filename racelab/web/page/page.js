@@ -1,0 +1,345 @@
+// racelab's page: shows what racelab's own code (racelab.js, compiled from
+// its C++) composes, and passes the learner's keys and text to it. Nothing
+// here decides anything about a run: the game, the explanation and the
+// lessons of the locks all come composed, and this script only puts them
+// on the page and keeps the page's address in step with what it shows.
+//
+// The address's fragment says what the page shows, so that a run can be
+// linked to:
+//   #play=galmee&lock=late&keys=mmm12   play, with those keys pressed
+//   #lock=NAME                          play with that placement of the lock
+//   #explain=TEXT&program=mutu&lock=..  explain that output
+//   #schedule=TEXT                      explain that saved schedule
+//   #locks                              the placements of the lock
+"use strict";
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  let racelab = null;  // the module, once loaded
+  let choices = null;  // the programs, placements and keys it offers
+  const play = { program: "galmee", lock: "", keys: "" };
+
+  // --- calling racelab -----------------------------------------------------
+
+  // Calls one of racelab's functions, strings copied into its memory, and
+  // gives its answer (racelab_reply): a function that switches fibres cannot
+  // return one itself.
+  function call(name, ...args) {
+    const owned = [];
+    const passed = args.map((arg) => {
+      if (typeof arg !== "string") return arg;
+      const size = racelab.lengthBytesUTF8(arg) + 1;
+      const at = racelab._malloc(size);
+      racelab.stringToUTF8(arg, at, size);
+      owned.push(at);
+      return at;
+    });
+    try {
+      racelab["_racelab_" + name](...passed);
+    } finally {
+      owned.forEach((at) => racelab._free(at));
+    }
+    return JSON.parse(racelab.UTF8ToString(racelab._racelab_reply()));
+  }
+
+  function fail(message) {
+    $("failure").textContent = "racelab stopped: " + message + ". Reload the page to start again.";
+    $("failure").hidden = false;
+  }
+
+  function status(text) {
+    $("status").textContent = text;
+  }
+
+  // Lets the browser show a status before a call that may take a while.
+  function afterPaint(work) {
+    requestAnimationFrame(() => setTimeout(work, 0));
+  }
+
+  function option(select, value, text) {
+    const item = document.createElement("option");
+    item.value = value;
+    item.textContent = text;
+    select.append(item);
+  }
+
+  // --- the address -----------------------------------------------------------
+
+  function address(fields) {
+    const parts = Object.entries(fields)
+      .filter(([, value]) => value !== undefined && value !== "")
+      .map(([name, value]) => name + (value === true ? "" : "=" + encodeURIComponent(value)));
+    return "#" + parts.join("&");
+  }
+
+  function playAddress() {
+    return address({ play: play.program, lock: play.lock, keys: play.keys });
+  }
+
+  function linkTo(fragment) {
+    return location.href.replace(/#.*$/, "") + fragment;
+  }
+
+  // Sets the address without showing it again.
+  function keepAddress(fragment) {
+    history.replaceState(null, "", fragment);
+  }
+
+  function show(section) {
+    for (const name of ["play", "explain", "locks"]) {
+      $(name).hidden = name !== section;
+      $("to-" + name).classList.toggle("current", name === section);
+    }
+  }
+
+  function followAddress() {
+    // A "+" is itself, as in doubling+swap, not a blank as in a form.
+    const fields = new URLSearchParams(location.hash.slice(1).replace(/\+/g, "%2B"));
+    if (fields.has("locks")) {
+      showLocks();
+    } else if (fields.has("explain") || fields.has("schedule")) {
+      showExplain(fields.get("explain") ?? fields.get("schedule"), fields.get("program"),
+                  fields.get("lock"));
+    } else {
+      startPlay(fields.get("play") || "galmee", fields.get("lock") || "", fields.get("keys") || "");
+    }
+  }
+
+  // --- play ------------------------------------------------------------------
+
+  // The screen's size in characters, from the room the page gives it.
+  function screenSize() {
+    const screen = $("screen");
+    const probe = document.createElement("span");
+    probe.textContent = "M".repeat(10);
+    screen.replaceChildren(probe);
+    const style = getComputedStyle(screen);
+    const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+    const cellWidth = probe.getBoundingClientRect().width / 10;
+    const cellHeight = parseFloat(style.lineHeight);
+    const width = Math.floor((screen.clientWidth - padding) / cellWidth);
+    // Below the screen: the key buttons, and a line for what a won
+    // challenge or a saved schedule shows.
+    const below = $("keys").offsetHeight + 2 * cellHeight + padding + 16;
+    const room = window.innerHeight - screen.getBoundingClientRect().top - below;
+    const height = Math.max(24, Math.min(60, Math.floor(room / cellHeight)));
+    return { width: Math.max(40, width), height };
+  }
+
+  function drawScreen(lines) {
+    const rows = lines.map((runs) => {
+      const row = document.createElement("div");
+      for (const [colour, text] of runs) {
+        const run = document.createElement("span");
+        run.className = "c-" + colour;
+        run.textContent = text;
+        row.append(run);
+      }
+      if (runs.length === 0) row.textContent = " ";
+      return row;
+    });
+    $("screen").replaceChildren(...rows);
+  }
+
+  function press(keys) {
+    const size = screenSize();
+    const answer = call("press", keys, size.width, size.height);
+    $("screen").dataset.size = size.width + "x" + size.height;
+    if (answer.problem) {
+      status(answer.problem);
+      return;
+    }
+    if (answer.quit) {
+      startPlay(play.program, play.lock, "");
+      status("Quit: a new game.");
+      return;
+    }
+    play.keys += keys;
+    drawScreen(answer.screen);
+    const fragment = playAddress();
+    keepAddress(fragment);
+    $("link").value = linkTo(fragment);
+    $("won").hidden = !answer.won;
+    if (answer.won) {
+      $("proof").href = fragment;
+      $("proof").textContent = linkTo(fragment);
+    }
+    $("saved").hidden = answer.saved === "";
+    if (answer.saved !== "") {
+      const old = $("saved-file").href;
+      if (old.startsWith("blob:")) URL.revokeObjectURL(old);
+      $("saved-file").href = URL.createObjectURL(new Blob([answer.saved], { type: "text/plain" }));
+    }
+  }
+
+  function startPlay(program, lock, keys) {
+    show("play");
+    const answer = call("play", program, lock);
+    if (answer.problem) {
+      status(answer.problem);
+      return;
+    }
+    play.program = answer.program;
+    play.lock = lock === "" ? "" : answer.lock;
+    play.keys = "";
+    const workers = $("play-workers");
+    workers.value = play.program + " " + play.lock;
+    if (workers.value === "") {
+      option(workers, play.program + " " + play.lock, play.program + ", lock: " + play.lock);
+      workers.value = play.program + " " + play.lock;
+    }
+    press(keys);
+    $("screen").focus();
+  }
+
+  function setUpPlay() {
+    const workers = $("play-workers");
+    for (const program of choices.programs) option(workers, program + " ", program);
+    for (const placement of choices.placements)
+      option(workers, "galmee " + placement.name, "lock: " + placement.name + ", " + placement.title);
+    workers.addEventListener("change", () => {
+      const [program, lock] = workers.value.split(" ");
+      startPlay(program, lock, "");
+    });
+
+    for (const group of choices.keys) {
+      const keys = document.createElement("span");
+      keys.className = "key-group";
+      for (const key of group.keys) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = key;
+        button.dataset.key = key;
+        button.addEventListener("click", () => press(key));
+        keys.append(button);
+      }
+      const does = document.createElement("span");
+      does.textContent = group.does;
+      keys.append(does);
+      $("keys").append(keys);
+    }
+
+    document.addEventListener("keydown", (event) => {
+      if ($("play").hidden || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.target instanceof Element && event.target.closest("input, textarea, select")) return;
+      if (event.key.length !== 1) return;
+      event.preventDefault();
+      press(event.key);
+    });
+    window.addEventListener("resize", () => {
+      if (!$("play").hidden) press("");
+    });
+
+    $("copy-link").addEventListener("click", () => {
+      const link = $("link");
+      link.select();
+      const copied = navigator.clipboard
+        ? navigator.clipboard.writeText(link.value)
+        : Promise.reject(new Error("no clipboard"));
+      copied.then(() => status("Link copied."),
+                  () => status(document.execCommand("copy") ? "Link copied." : "Select the link and copy it."));
+    });
+  }
+
+  // --- explain ---------------------------------------------------------------
+
+  function explain() {
+    const given = $("given").value;
+    const program = $("explain-program").value;
+    const lock = $("explain-lock").value;
+    keepAddress(address({ explain: given, program: program === "galmee" ? "" : program, lock }));
+    status("Explaining…");
+    $("told").textContent = "";
+    $("picture").replaceChildren();
+    afterPaint(() => {
+      const answer = call("explain", program, lock, given, racelab.lengthBytesUTF8(given));
+      status("");
+      if (answer.problem) {
+        $("told").textContent = answer.problem;
+        return;
+      }
+      $("told").textContent = answer.status === 2 ? "racelab: " + answer.refusal : answer.text;
+      if (answer.picture) {
+        const picture = new DOMParser().parseFromString(answer.picture, "image/svg+xml");
+        $("picture").replaceChildren(document.importNode(picture.documentElement, true));
+      }
+    });
+  }
+
+  function showExplain(given, program, lock) {
+    show("explain");
+    $("given").value = given;
+    $("explain-program").value = program === "mutu" ? "mutu" : "galmee";
+    $("explain-lock").value = lock || "";
+    if (given.trim() !== "") explain();
+  }
+
+  function setUpExplain() {
+    for (const program of choices.programs) option($("explain-program"), program, program);
+    option($("explain-lock"), "", "the program's own");
+    for (const placement of choices.placements)
+      option($("explain-lock"), placement.name, placement.name + ", " + placement.title);
+    $("explain-it").addEventListener("click", explain);
+
+    const take = (file) => file.text().then((text) => {
+      $("given").value = text;
+      explain();
+    });
+    $("given-file").addEventListener("change", () => {
+      if ($("given-file").files.length > 0) take($("given-file").files[0]);
+    });
+    const section = $("explain");
+    section.addEventListener("dragover", (event) => event.preventDefault());
+    section.addEventListener("drop", (event) => {
+      event.preventDefault();
+      if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
+    });
+  }
+
+  // --- locks -----------------------------------------------------------------
+
+  function showLocks() {
+    show("locks");
+    keepAddress("#locks");
+    if ($("locks-table").childElementCount > 0) return;
+    const told = call("locks");
+    $("locks-intro").textContent = told.intro;
+    $("locks-legend").textContent = told.legend;
+    const head = document.createElement("div");
+    head.textContent = told.header;
+    const rows = told.rows.map((row) => {
+      const link = document.createElement("a");
+      link.href = address({ lock: row.placement });
+      link.className = "placement";
+      link.textContent = row.line;
+      link.title = "Play with this placement of the lock";
+      return link;
+    });
+    $("locks-table").replaceChildren(head, ...rows);
+    $("locks-lessons").replaceChildren(...told.rows.map((row) => {
+      const lesson = document.createElement("p");
+      const link = document.createElement("a");
+      link.href = address({ lock: row.placement });
+      link.textContent = row.lesson;
+      lesson.append(link);
+      if (row.broken !== "") lesson.append(document.createElement("br"), row.broken);
+      return lesson;
+    }));
+  }
+
+  // --- start -----------------------------------------------------------------
+
+  window.addEventListener("error", (event) => fail(event.message));
+  window.addEventListener("unhandledrejection", (event) => fail(String(event.reason)));
+
+  status("Loading…");
+  RacelabModule({ onAbort: (what) => fail(String(what)) }).then((module) => {
+    racelab = module;
+    choices = call("choices");
+    setUpPlay();
+    setUpExplain();
+    window.addEventListener("hashchange", followAddress);
+    status("");
+    followAddress();
+  });
+})();
