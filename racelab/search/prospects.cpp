@@ -1,6 +1,8 @@
 #include "search/prospects.h"
 
 #include <algorithm>
+#include <bitset>
+#include <optional>
 
 #include "execution/execution.h"
 #include "step_layout.h"
@@ -113,42 +115,69 @@ bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) con
 
 // Every value still to be printed from an element the sort is not done with
 // stems from a lineage that those elements, or the workers, hold now, with
-// no more doublings than it will have then.
+// no more doublings than it will have then. And as each doubling still to
+// come adds one to one value's doublings, those of the elements the sort
+// is not done with must add up to at least what these values still need.
 bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
 {
-    constexpr int kNone = 1 << 16;
-    std::array<int, kArraySize> fewest;
-    fewest.fill(kNone);
+    // By origin, the numbers of doublings that the held values of that
+    // lineage have: bit k for k doublings.
+    std::array<std::bitset<kDoublings + 1>, kArraySize> held;
     const auto hold = [&](std::uint32_t value) {
         for (const Lineage& lineage : LineagesOf(value))
-            fewest[lineage.origin] = std::min<int>(fewest[lineage.origin], lineage.doublings);
+            held[lineage.origin].set(lineage.doublings);
     };
     for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
          ++element)
         hold(standing.values[element]);
     for (const std::uint32_t value : standing.sortHolds)
         hold(value);
-    if (standing.multiplyNext.kind == ModelStep::Write && standing.multiplyNext.index >= passesDone)
-        hold(standing.multiplyNext.value);
+    const ModelStep& next = standing.multiplyNext;
+    if (next.kind == ModelStep::Write && next.index >= passesDone)
+        hold(next.value);
 
+    // The fewest doublings that a lineage still needs to give the value.
+    const auto needs = [&](const Lineage& lineage) -> std::optional<int> {
+        for (int k = lineage.doublings; k >= 0; --k)
+            if (held[lineage.origin].test(static_cast<std::size_t>(k)))
+                return lineage.doublings - k;
+        return std::nullopt;
+    };
+    std::array<int, kArraySize> needed{};
     for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
         const WorkerShape& shape = shapes_[Slot(worker)];
         for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
             const WorkerShape::PrintRead& read = shape.printReads[slot];
             if (read.element < passesDone || read.step < standing.steps[Slot(worker)])
                 continue;
-            const auto& allowed = allowed_[Slot(worker)][slot];
-            const bool stems = std::any_of(allowed.begin(), allowed.end(), [&](std::uint32_t v) {
-                const auto lineages = LineagesOf(v);
-                return std::any_of(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-                    return lineage.doublings >= fewest[lineage.origin];
-                });
-            });
-            if (!stems)
+            int fewest = kDoublings + 1;
+            int origin = -1;  // the one lineage that can give it, if one
+            for (const std::uint32_t value : allowed_[Slot(worker)][slot])
+                for (const Lineage& lineage : LineagesOf(value))
+                    if (const auto need = needs(lineage)) {
+                        fewest = std::min(fewest, *need);
+                        origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
+                    }
+            if (origin == -1)
                 return false;
+            if (origin >= 0)
+                needed[static_cast<std::size_t>(origin)] =
+                    std::max(needed[static_cast<std::size_t>(origin)], fewest);
         }
     }
-    return true;
+    std::size_t coming = 0;
+    const std::uint32_t after = next.kind == ModelStep::Write ? standing.steps[1] + 1
+                                                               : standing.steps[1];
+    for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
+         ++element) {
+        const auto& steps = doublings_[element];
+        coming += static_cast<std::size_t>(steps.end() -
+                                           std::lower_bound(steps.begin(), steps.end(), after));
+    }
+    int sum = 0;
+    for (const int need : needed)
+        sum += need;
+    return static_cast<std::size_t>(sum) <= coming;
 }
 
 }  // namespace racelab
