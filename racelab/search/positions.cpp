@@ -102,7 +102,7 @@ std::size_t WorkerPositions::MemoryBytes() const
         byKey_.size() * (sizeof(std::string) + sizeof(Position) + kEntry) +
         byKey_.bucket_count() * sizeof(void*) +
         after_.size() *
-            (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + kEntry) +
+        (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + kEntry) +
         after_.bucket_count() * sizeof(void*);
 }
 
@@ -112,7 +112,7 @@ WorkerPositions::Position WorkerPositions::Intern(Place place)
     if (kind_ == Kind::Exact) {
         Append(key, place.node);
         Append(key, place.offset);
-            return Add(std::move(key), std::move(place));
+        return Add(std::move(key), std::move(place));
     }
     // Everything that decides what the worker does from here.
     Append(key, place.depth);

@@ -48,9 +48,22 @@ Prospects::Prospects(const TextSplit::Values& way, const std::array<WorkerShape,
 
 void Prospects::Prepare()
 {
-    doublings_.resize(kArraySize);
     for (const WorkerShape::Doubling& doubling : shapes_[Slot(Worker::Multiply)].doublings)
         doublings_[static_cast<std::size_t>(doubling.element)].push_back(doubling.step);
+    for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+        const WorkerShape& shape = shapes_[Slot(worker)];
+        for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
+            Read read{worker,
+                      shape.printReads[slot].step,
+                      shape.printReads[slot].element,
+                      allowed_[Slot(worker)][slot],
+                      {}};
+            for (const std::uint32_t value : read.allowed)
+                for (const Lineage& lineage : LineagesOf(value))
+                    read.lineages.push_back(lineage);
+            reads_.push_back(std::move(read));
+        }
+    }
 }
 
 bool Prospects::MayRead(Worker worker, std::uint32_t step, std::uint32_t value) const
@@ -66,7 +79,8 @@ bool Prospects::Possible(const Standing& standing) const
     const int done = standing.steps[0] < static_cast<std::uint32_t>(steps::kPrintArray)
         ? 0
         : PassesDone(standing.steps[0]);
-    return FinalElementsAgree(standing, done) && LineagesRemain(standing, done);
+    return FinalElementsAgree(standing, done) && LineagesRemain(standing, done) &&
+        PassTakesWhatLands(standing, done);
 }
 
 // An element the sort is done with holds its value until the multiply
@@ -76,39 +90,72 @@ bool Prospects::Possible(const Standing& standing) const
 bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) const
 {
     const std::uint32_t multiplied = standing.steps[1];
-    for (int element = 0; element < passesDone; ++element) {
-        const auto e = static_cast<std::size_t>(element);
-        std::vector<std::uint32_t> coming{standing.values[e]};
+    const ModelStep& next = standing.multiplyNext;
+    for (const Read& read : reads_) {
+        if (read.element >= passesDone || read.step < standing.steps[Slot(read.worker)])
+            continue;
+        const auto e = static_cast<std::size_t>(read.element);
         std::uint32_t value = standing.values[e];
-        const ModelStep& next = standing.multiplyNext;
+        bool agrees = Allows(read.allowed, value);
         std::uint32_t from = multiplied;
-        if (next.kind == ModelStep::Write && next.index == element) {
+        if (next.kind == ModelStep::Write && next.index == read.element) {
             // Its doubling is read already: it writes twice what it read.
             value = next.value;
-            coming.push_back(value);
+            agrees = agrees || Allows(read.allowed, value);
             ++from;
         }
-        for (const std::uint32_t step : doublings_[e]) {
-            if (step < from)
-                continue;
+        for (auto at = std::lower_bound(doublings_[e].begin(), doublings_[e].end(), from);
+             at != doublings_[e].end(); ++at) {
             value *= 2u;
-            coming.push_back(value);
+            agrees = agrees || Allows(read.allowed, value);
         }
-        for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
-            const WorkerShape& shape = shapes_[Slot(worker)];
-            for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
-                const WorkerShape::PrintRead& read = shape.printReads[slot];
-                if (read.element != element || read.step < standing.steps[Slot(worker)])
-                    continue;
-                const auto& allowed = allowed_[Slot(worker)][slot];
-                const bool agrees = worker == Worker::Multiply
-                    ? Allows(allowed, value)
-                    : std::any_of(coming.begin(), coming.end(),
-                                  [&](std::uint32_t v) { return Allows(allowed, v); });
-                if (!agrees)
-                    return false;
-            }
-        }
+        if (read.worker == Worker::Multiply ? !Allows(read.allowed, value) : !agrees)
+            return false;
+    }
+    return true;
+}
+
+// The pass for [p] puts into [p] the element it takes as the smallest, so
+// where the values printed from [p] rule out every lineage but some, the
+// pass must take an element that holds one of them. It takes only the
+// element it has just compared, so once it has compared every such element
+// and taken none, it never will: unless [p] holds one itself (a doubling
+// of [p] read before the swap writes it can put it back) or the multiply
+// worker's doubling still to be written brings one.
+bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) const
+{
+    const int pass = passesDone;
+    if (pass >= steps::kElements ||
+        standing.steps[0] < static_cast<std::uint32_t>(steps::kPrintArray))
+        return true;
+    const int offset = static_cast<int>(standing.steps[0]) - steps::SortPassBegin(pass);
+    const int comparisons = 2 * (steps::kElements - pass);
+    // Before its next read of the element it holds as the smallest: the
+    // elements up to the one before it are compared.
+    const bool readsSmallest =
+        (offset < comparisons && offset % 2 == 1) || offset == comparisons + 1;
+    if (!readsSmallest || standing.sortNext.kind != ModelStep::Read)
+        return true;
+    const int compared = offset < comparisons ? pass + offset / 2 : steps::kElements;
+    const int smallest = standing.sortNext.index;
+    const ModelStep& next = standing.multiplyNext;
+    for (const Read& read : reads_) {
+        if (read.element != pass || read.step < standing.steps[Slot(read.worker)])
+            continue;
+        const auto holdsOne = [&](std::uint32_t value) {
+            for (const Lineage& have : LineagesOf(value))
+                for (const Lineage& want : read.lineages)
+                    if (have.origin == want.origin && have.doublings <= want.doublings)
+                        return true;
+            return false;
+        };
+        bool open = holdsOne(standing.values[static_cast<std::size_t>(pass)]) ||
+            holdsOne(standing.values[static_cast<std::size_t>(smallest)]) ||
+            (next.kind == ModelStep::Write && next.index >= pass && holdsOne(next.value));
+        for (int element = compared; element < steps::kElements && !open; ++element)
+            open = holdsOne(standing.values[static_cast<std::size_t>(element)]);
+        if (!open)
+            return false;
     }
     return true;
 }
@@ -144,30 +191,25 @@ bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
         return std::nullopt;
     };
     std::array<int, kArraySize> needed{};
-    for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
-        const WorkerShape& shape = shapes_[Slot(worker)];
-        for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
-            const WorkerShape::PrintRead& read = shape.printReads[slot];
-            if (read.element < passesDone || read.step < standing.steps[Slot(worker)])
-                continue;
-            int fewest = kDoublings + 1;
-            int origin = -1;  // the one lineage that can give it, if one
-            for (const std::uint32_t value : allowed_[Slot(worker)][slot])
-                for (const Lineage& lineage : LineagesOf(value))
-                    if (const auto need = needs(lineage)) {
-                        fewest = std::min(fewest, *need);
-                        origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
-                    }
-            if (origin == -1)
-                return false;
-            if (origin >= 0)
-                needed[static_cast<std::size_t>(origin)] =
-                    std::max(needed[static_cast<std::size_t>(origin)], fewest);
-        }
+    for (const Read& read : reads_) {
+        if (read.element < passesDone || read.step < standing.steps[Slot(read.worker)])
+            continue;
+        int fewest = kDoublings + 1;
+        int origin = -1;  // the one lineage that can give it, if one
+        for (const Lineage& lineage : read.lineages)
+            if (const auto need = needs(lineage)) {
+                fewest = std::min(fewest, *need);
+                origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
+            }
+        if (origin == -1)
+            return false;
+        if (origin >= 0)
+            needed[static_cast<std::size_t>(origin)] =
+                std::max(needed[static_cast<std::size_t>(origin)], fewest);
     }
     std::size_t coming = 0;
-    const std::uint32_t after = next.kind == ModelStep::Write ? standing.steps[1] + 1
-                                                               : standing.steps[1];
+    const std::uint32_t after =
+        next.kind == ModelStep::Write ? standing.steps[1] + 1 : standing.steps[1];
     for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
          ++element) {
         const auto& steps = doublings_[element];

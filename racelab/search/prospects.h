@@ -12,7 +12,10 @@
 //   every run (its own random sequence decides them), each by a read and a
 //   write of twice what it read;
 // - once the sort's pass for [i] is done it never writes [i] again, and it
-//   never reads an element before its current pass (step_layout.h).
+//   never reads an element before its current pass (step_layout.h); and
+//   the element it takes as the smallest changes only to the one it has
+//   just compared, so an element that the pass has compared and not taken
+//   is never taken.
 // So an element the sort is done with changes only by the doublings still
 // to come, which tells exactly what its print reads will return; and every
 // value still to be printed from the other elements must come from a
@@ -23,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "execution/execution.h"
 #include "search/shapes.h"
 #include "search/text_split.h"
 #include "search/worker_model.h"
@@ -44,6 +48,7 @@ public:
     struct Standing {
         std::array<std::uint32_t, 2> steps{};   // taken by each worker
         std::span<const std::uint32_t> values;  // the array
+        ModelStep sortNext;                     // the sort's next step
         ModelStep multiplyNext;                 // the multiply worker's next step
         // Values the sort holds to write or print (WorkerPositions::Held).
         std::span<const std::uint32_t> sortHolds;
@@ -55,12 +60,23 @@ private:
     void Prepare();
     bool FinalElementsAgree(const Standing& standing, int passesDone) const;
     bool LineagesRemain(const Standing& standing, int passesDone) const;
+    bool PassTakesWhatLands(const Standing& standing, int passesDone) const;
+
+    // A print read still to come, and what it may return.
+    struct Read {
+        Worker worker = Worker::Sort;
+        std::uint32_t step = 0;
+        int element = 0;
+        std::vector<std::uint32_t> allowed;  // sorted
+        std::vector<Lineage> lineages;       // every way each allowed value comes about
+    };
 
     const std::array<WorkerShape, 2>& shapes_;
     // By worker and slot: the values it may print, sorted.
     std::array<std::vector<std::vector<std::uint32_t>>, 2> allowed_;
+    std::vector<Read> reads_;
     // By element: the steps at which the multiply worker writes it doubled.
-    std::vector<std::vector<std::uint32_t>> doublings_;
+    std::array<std::vector<std::uint32_t>, kArraySize> doublings_;
 };
 
 }  // namespace racelab

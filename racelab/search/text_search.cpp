@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "search/index_table.h"
 #include "search/positions.h"
 #include "search/prospects.h"
 #include "search/shapes.h"
+#include "search/sort_led.h"
 #include "search/text_hash.h"
 #include "search/text_split.h"
 
@@ -18,6 +20,16 @@ namespace {
 
 constexpr std::uint8_t kNobody = 2;
 using Values = std::array<std::uint32_t, kArraySize>;
+
+struct ValuesHash {
+    std::uint64_t operator()(const Values& values) const
+    {
+        std::uint64_t h = 0;
+        for (const std::uint32_t value : values)
+            h = detail::Mix(h ^ value);
+        return h;
+    }
+};
 
 // Where both workers stand, what they hold, the array (by its number in
 // the search's pool), how much of the text is printed, who took the last
@@ -60,54 +72,6 @@ struct Record {
     bool hopeless = false;          // can no longer print the rest of the text
 };
 
-// An open-addressed set of numbers into a vector, with the equality and the
-// hash of what they number.
-class IndexTable {
-public:
-    template <class Hash, class Equal>
-    std::pair<std::uint32_t, bool> Insert(std::uint32_t candidate, std::uint64_t hash,
-                                          const Hash& hashOf, const Equal& equal)
-    {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow(hashOf);
-        std::size_t at = hash & (slots_.size() - 1);
-        for (; slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1)) {
-            if (equal(slots_[at]))
-                return {slots_[at], false};
-        }
-        slots_[at] = candidate;
-        ++count_;
-        return {candidate, true};
-    }
-    void Clear()
-    {
-        slots_.assign(16, kEmpty);
-        count_ = 0;
-    }
-    std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-
-    template <class Hash>
-    void Grow(const Hash& hashOf)
-    {
-        std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
-        old.swap(slots_);
-        for (const std::uint32_t index : old) {
-            if (index == kEmpty)
-                continue;
-            std::size_t at = hashOf(index) & (slots_.size() - 1);
-            while (slots_[at] != kEmpty)
-                at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = index;
-        }
-    }
-
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kEmpty);
-    std::size_t count_ = 0;
-};
-
 // A step as the order of independent steps needs it: the multiply worker's
 // last one, kept in the state.
 std::uint16_t Encode(const ModelStep& step)
@@ -143,7 +107,7 @@ public:
                      std::make_unique<WorkerPositions>(bodies, Worker::Multiply, kind)},
           text_(text), prospects_(prospects)
     {
-        Intern(kInitialValues);
+        arrays_.Intern(kInitialValues);
     }
 
     enum class Ended { Found, Exhausted, Limit };
@@ -297,26 +261,10 @@ private:
         Prospects::Standing standing;
         standing.steps = {positions_[0]->Depth(key.at[0]), positions_[1]->Depth(key.at[1])};
         standing.values = arrays_[key.array];
+        standing.sortNext = positions_[0]->Next(key.at[0]);
         standing.multiplyNext = positions_[1]->Next(key.at[1]);
         standing.sortHolds = held_;
         return prospects_.Possible(standing);
-    }
-
-    std::uint32_t Intern(const Values& values)
-    {
-        const auto hashOf = [](const Values& v) {
-            std::uint64_t h = 0;
-            for (const std::uint32_t value : v)
-                h = detail::Mix(h ^ value);
-            return h;
-        };
-        const auto candidate = static_cast<std::uint32_t>(arrays_.size());
-        const auto [index, added] = arrayTable_.Insert(
-            candidate, hashOf(values), [&](std::uint32_t i) { return hashOf(arrays_[i]); },
-            [&](std::uint32_t i) { return arrays_[i] == values; });
-        if (added)
-            arrays_.push_back(values);
-        return index;
     }
 
     const ModelStep& NextStep(const Key& key, Worker worker) const
@@ -385,7 +333,7 @@ private:
         case ModelStep::Write: {
             Values values = arrays_[from.key.array];
             values[step.index] = step.value;
-            to.key.array = Intern(values);
+            to.key.array = arrays_.Intern(values);
             to.key.at[w] = positions.After(from.key.at[w], 0, released);
             break;
         }
@@ -418,8 +366,8 @@ private:
     void Measure(std::size_t extra)
     {
         const std::size_t now = records_.capacity() * sizeof(Record) + table_.MemoryBytes() +
-            arrays_.capacity() * sizeof(Values) + arrayTable_.MemoryBytes() +
-            positions_[0]->MemoryBytes() + positions_[1]->MemoryBytes() + extra;
+            arrays_.MemoryBytes() + positions_[0]->MemoryBytes() + positions_[1]->MemoryBytes() +
+            extra;
         memory_ = std::max(memory_, now);
     }
 
@@ -430,8 +378,7 @@ private:
     bool ordered_ = false;
     std::vector<Record> records_;
     IndexTable table_;
-    std::vector<Values> arrays_;
-    IndexTable arrayTable_;
+    Pool<Values, ValuesHash> arrays_;
     std::vector<std::uint32_t> held_;
     std::uint64_t states_ = 0;
     std::size_t memory_ = 0;
@@ -470,6 +417,46 @@ Space::Ended AnyWithRestarts(Space& space, const TextSearchLimits& limits,
             return ended;
     }
     return Space::Ended::Limit;
+}
+
+// The search led by the sort, with restarts as AnyWithRestarts has them.
+Space::Ended LedWithRestarts(const Bodies& bodies, const std::string& text,
+                             const Prospects& prospects, const TextSearchLimits& limits,
+                             std::vector<Worker>& choices, TextSearchResult& result)
+{
+    std::size_t used = 0;
+    for (std::uint64_t seed = 0; used < limits.anyStates; ++seed) {
+        const std::size_t limit =
+            std::min<std::size_t>(limits.restartStates * Luby(seed + 1), limits.anyStates - used);
+        const SortLedResult led = SearchLedBySort(bodies, text, prospects, limit, seed);
+        used += led.states;
+        result.states += led.states;
+        result.memoryBytes = std::max(result.memoryBytes, led.memoryBytes);
+        switch (led.ended) {
+        case SortLedResult::Ended::Found:
+            choices = led.choices;
+            return Space::Ended::Found;
+        case SortLedResult::Ended::Exhausted:
+            return Space::Ended::Exhausted;
+        case SortLedResult::Ended::Limit:
+            break;
+        }
+    }
+    return Space::Ended::Limit;
+}
+
+// Any schedule that prints the text: led by the sort where the workers take
+// no lock, and then, or else, depth first over both workers' steps.
+Space::Ended Any(const Bodies& bodies, const std::string& text, const Prospects& prospects,
+                 Space& space, const TextSearchLimits& limits, std::vector<Worker>& choices,
+                 TextSearchResult& result)
+{
+    Space::Ended ended = Space::Ended::Limit;
+    if (!TakesLocks(bodies))
+        ended = LedWithRestarts(bodies, text, prospects, limits, choices, result);
+    if (ended == Space::Ended::Limit)
+        ended = AnyWithRestarts(space, limits, choices);
+    return ended;
 }
 
 // The schedule that the choices make, once a run has checked that it prints
@@ -622,7 +609,7 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             result.fewestAtLeast = static_cast<int>(result.schedule->preemptions.size());
     } else if (ended == Space::Ended::Limit) {
         result.fewestAtLeast = reached;
-        ended = AnyWithRestarts(space, limits, choices);
+        ended = Any(bodies, text, prospects, space, limits, choices, result);
         if (ended == Space::Ended::Found)
             result.schedule = Checked(bodies, choices, text);
         if (result.schedule)
@@ -632,8 +619,8 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             static_cast<int>(result.schedule->preemptions.size()) <= result.fewestAtLeast;
     }
     result.impossible = ended == Space::Ended::Exhausted;
-    result.states = space.States();
-    result.memoryBytes = space.MemoryBytes();
+    result.states += space.States();
+    result.memoryBytes = std::max(result.memoryBytes, space.MemoryBytes());
     return result;
 }
 
@@ -651,7 +638,8 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
         const Prospects prospects(way, shapes);
         Space space(bodies, text, prospects);
         std::vector<Worker> choices;
-        const Space::Ended ended = AnyWithRestarts(space, limits, choices);
+        TextSearchResult searched;
+        const Space::Ended ended = Any(bodies, text, prospects, space, limits, choices, searched);
         if (ended == Space::Ended::Limit)
             return std::nullopt;
         if (ended == Space::Ended::Found && Checked(bodies, choices, text))

@@ -6,16 +6,18 @@
 // The search is guided by the text: every insertion must continue it, so a
 // printed value must be what the worker read, and a state whose array can
 // no longer give the values still to be printed is dropped (prospects.h).
-// It moves both workers through their positions (positions.h) and keeps
-// each state it reaches (where each worker stands, the locks they hold, the
-// array, how much of the text is printed, who ran last) once. First it goes
-// in the order of the preemptions spent, so the first schedule found has
-// the fewest; if that exceeds its bound, no schedule with fewer preemptions
+// First it moves both workers through their positions (positions.h) and
+// keeps each state it reaches (where each worker stands, the locks they
+// hold, the array, how much of the text is printed, who ran last) once, in
+// the order of the preemptions spent, so the first schedule found has the
+// fewest. If that exceeds its bound, no schedule with fewer preemptions
 // than it had reached prints the text, and it looks depth first for any
-// schedule, trying only one order of steps that do not touch the same
-// element or the output, with restarts in other orders. A schedule found so
-// is then given the fewest preemptions that its order of dependent steps
-// allows. Every schedule it gives was replayed and printed the text.
+// schedule, with restarts in other orders: led by the sort where the
+// workers take no lock (sort_led.h), and then, or else, over both
+// workers' steps, of steps that do not touch the same element or the
+// output trying only one order. A schedule found so is given the fewest
+// preemptions that its order of dependent steps allows. Every schedule it
+// gives was replayed and printed the text.
 
 #include <array>
 #include <cstddef>
@@ -32,10 +34,10 @@ struct TextSearchLimits {
     // The most states kept in the order of preemptions (each takes about
     // 40 bytes with its share of the tables).
     std::size_t fewestStates = 600'000;
-    // The most states of the depth-first search, over all its restarts,
-    // and of its first restart; each later one may keep more.
-    std::size_t anyStates = 3'000'000;
-    std::size_t restartStates = 100'000;
+    // The most states of each depth-first search, over all its restarts,
+    // and of its first restart; later ones may keep more.
+    std::size_t anyStates = 2'000'000;
+    std::size_t restartStates = 250'000;
 };
 
 struct TextSearchResult {
