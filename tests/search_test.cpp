@@ -1,0 +1,152 @@
+// The search for the schedule behind a text, held against what the
+// schedules themselves print: every schedule up to a number of preemptions,
+// run one by one, and random schedules with many.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "execution/bodies.h"
+#include "execution/execution.h"
+#include "search/text_search.h"
+
+namespace {
+
+using namespace racelab;
+
+#ifdef LIGHT_EXPLORATION
+constexpr int kBruteForcePreemptions = 1;
+constexpr int kRandomSchedules = 4;
+#else
+constexpr int kBruteForcePreemptions = 2;
+constexpr int kRandomSchedules = 15;
+#endif
+
+// Every output of galmee's workers with at most `most` preemptions, and the
+// fewest with which a schedule prints it: each schedule run from the start,
+// those with k + 1 preemptions made from those with k by one more switch
+// after their last, where the running worker could go on.
+std::map<std::string, std::size_t> FewestByBruteForce(int most)
+{
+    std::map<std::string, std::size_t> fewest;
+    Execution execution(UnguardedBodies());
+    Outcome outcome;
+    std::vector<std::uint32_t> points;
+    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
+    for (int k = 0; k <= most; ++k) {
+        RunOptions options;
+        options.switchPoints = k < most ? &points : nullptr;
+        std::vector<Schedule> next;
+        for (const Schedule& schedule : level) {
+            points.clear();
+            execution.Run(schedule, options, outcome);
+            fewest.emplace(outcome.output, static_cast<std::size_t>(k));
+            for (const std::uint32_t point : points) {
+                next.push_back(schedule);
+                next.back().preemptions.push_back(point);
+            }
+        }
+        level = std::move(next);
+    }
+    return fewest;
+}
+
+std::string Printed(const Schedule& schedule)
+{
+    Execution execution(UnguardedBodies());
+    Outcome outcome;
+    execution.Run(schedule, {}, outcome);
+    return outcome.output;
+}
+
+// What the search says of the fewest preemptions holds for every output
+// that some schedule with at most two prints: a search that went in any
+// other order than the preemptions' would find more, or not prove them.
+TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
+{
+    const auto fewest = FewestByBruteForce(kBruteForcePreemptions);
+    std::vector<const std::pair<const std::string, std::size_t>*> sample;
+    std::mt19937 random(7);
+    for (const auto& entry : fewest)
+        if (entry.second < 2 || random() % 400 == 0)
+            sample.push_back(&entry);
+    ASSERT_GT(sample.size(), 100u);
+    for (const auto* entry : sample) {
+        const auto& [output, k] = *entry;
+        SCOPED_TRACE(output);
+        const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+        ASSERT_TRUE(found.schedule.has_value());
+        EXPECT_EQ(Printed(*found.schedule), output);
+        EXPECT_TRUE(found.fewestProven);
+        EXPECT_EQ(found.schedule->preemptions.size(), k) << Describe(*found.schedule);
+    }
+}
+
+// The output of a random schedule with 5 to 30 preemptions: anywhere, or
+// (with `stretch`) in a stretch where the workers take turns at almost
+// every step.
+std::pair<Schedule, std::string> RandomRun(std::mt19937& random, bool stretch)
+{
+    Schedule made;
+    made.first = random() % 2 == 0 ? Worker::Sort : Worker::Multiply;
+    const std::size_t switches = 5 + random() % 26;
+    std::set<std::uint32_t> points;
+    if (!stretch) {
+        while (points.size() < switches)
+            points.insert(1 + random() % 447);
+    } else {
+        for (std::uint32_t at = 1 + random() % 400; points.size() < switches && at < 448;
+             at += 1 + random() % 3)
+            points.insert(at);
+    }
+    made.preemptions.assign(points.begin(), points.end());
+    return {made, Printed(made)};
+}
+
+// What the search tells of a text that a schedule printed: a schedule that
+// prints it, or that none was found within its bound; never that none
+// prints it, and never fewer preemptions proven than it found.
+void CheckFoundOrBound(const std::string& output, const TextSearchResult& found)
+{
+    EXPECT_FALSE(found.impossible);
+    if (!found.schedule)
+        return;
+    EXPECT_EQ(Printed(*found.schedule), output);
+    EXPECT_LE(found.fewestAtLeast, static_cast<int>(found.schedule->preemptions.size()));
+    if (found.fewestProven) {
+        EXPECT_EQ(static_cast<int>(found.schedule->preemptions.size()), found.fewestAtLeast);
+    }
+}
+
+// Runs that take turns at almost every step in a stretch are found.
+TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
+{
+    std::mt19937 random(11);
+    for (int i = 0; i < kRandomSchedules; ++i) {
+        const auto [made, output] = RandomRun(random, true);
+        SCOPED_TRACE(Describe(made) + "\n" + output);
+        const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+        ASSERT_TRUE(found.schedule.has_value());
+        CheckFoundOrBound(output, found);
+    }
+}
+
+#ifndef LIGHT_EXPLORATION  // a text not found costs the search's whole bound
+// Preemptions anywhere make the hardest texts: the search finds most, and
+// of those it does not it claims nothing.
+TEST(SearchTest, ClaimsNothingFalseOfRunsPreemptedAnywhere)
+{
+    std::mt19937 random(13);
+    for (int i = 0; i < kRandomSchedules; ++i) {
+        const auto [made, output] = RandomRun(random, false);
+        SCOPED_TRACE(Describe(made) + "\n" + output);
+        CheckFoundOrBound(output, FindSchedule(UnguardedBodies(), output));
+    }
+}
+#endif
+
+}  // namespace
