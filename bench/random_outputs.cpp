@@ -1,0 +1,52 @@
+// Writes the outputs of random schedules of galmee's workers, one file
+// each, for a benchmark of racelab explain on texts with many preemptions:
+// half with 5 to 30 preemptions anywhere, half with them in a stretch where
+// the workers take turns at almost every step.
+//
+//   random_outputs COUNT SEED DIR      writes DIR/1.txt ... DIR/COUNT.txt
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+#include "execution/bodies.h"
+#include "execution/execution.h"
+
+int main(int argc, char* argv[])
+{
+    using namespace racelab;
+    if (argc != 4) {
+        std::fputs("usage: random_outputs COUNT SEED DIR\n", stderr);
+        return 2;
+    }
+    const int count = std::stoi(argv[1]);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(std::stoul(argv[2])));
+    const std::string dir = argv[3];
+    Execution execution(UnguardedBodies());
+    Outcome outcome;
+    for (int i = 1; i <= count; ++i) {
+        Schedule schedule;
+        schedule.first = random() % 2 == 0 ? Worker::Sort : Worker::Multiply;
+        const std::size_t switches = 5 + random() % 26;
+        std::set<std::uint32_t> points;
+        if (i % 2 == 1) {
+            while (points.size() < switches)
+                points.insert(1 + random() % 447);
+        } else {
+            for (std::uint32_t at = 1 + random() % 400; points.size() < switches && at < 448;
+                 at += 1 + random() % 3)
+                points.insert(at);
+        }
+        schedule.preemptions.assign(points.begin(), points.end());
+        execution.Run(schedule, {}, outcome);
+        std::ofstream file(dir + "/" + std::to_string(i) + ".txt", std::ios::binary);
+        file << outcome.output;
+        if (!file) {
+            std::fprintf(stderr, "random_outputs: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
