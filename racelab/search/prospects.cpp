@@ -37,12 +37,21 @@ Prospects::Prospects(const TextSplit& split, const std::array<WorkerShape, 2>& s
     Prepare();
 }
 
-Prospects::Prospects(const TextSplit::Values& way, const std::array<WorkerShape, 2>& shapes)
+Prospects::Prospects(const std::vector<TextSplit::Way>& ways,
+                     const std::array<WorkerShape, 2>& shapes)
     : shapes_(shapes)
 {
-    for (const Worker worker : {Worker::Sort, Worker::Multiply})
-        for (const std::uint32_t value : way[Slot(worker)])
-            allowed_[Slot(worker)].push_back({value});
+    for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+        const std::size_t w = Slot(worker);
+        allowed_[w].resize(shapes[w].printReads.size());
+        for (const TextSplit::Way& way : ways)
+            for (std::size_t slot = 0; slot < way.values[w].size(); ++slot)
+                allowed_[w][slot].push_back(way.values[w][slot]);
+        for (auto& allowed : allowed_[w]) {
+            std::sort(allowed.begin(), allowed.end());
+            allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+        }
+    }
     Prepare();
 }
 

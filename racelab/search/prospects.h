@@ -37,8 +37,8 @@ class Prospects {
 public:
     // Each slot may print any value that some way of making the text gives it.
     Prospects(const TextSplit& split, const std::array<WorkerShape, 2>& shapes);
-    // Each slot prints exactly the value this way gives it.
-    Prospects(const TextSplit::Values& way, const std::array<WorkerShape, 2>& shapes);
+    // Each slot prints a value that one of these ways gives it.
+    Prospects(const std::vector<TextSplit::Way>& ways, const std::array<WorkerShape, 2>& shapes);
 
     // Whether the worker's read at this step may return the value: true
     // unless it is a print read and the text leaves it other values.

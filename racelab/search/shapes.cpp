@@ -22,6 +22,7 @@ std::array<WorkerShape, 2> Observe()
     std::array<WorkerShape, 2> shapes;
     std::array<const Event*, 2> lastRead{};
     std::array<const Event*, 2> last{};
+    std::array<std::uint32_t, 2> lastWrite{};
     for (const Event& event : outcome.events) {
         WorkerShape& shape = shapes[Slot(event.worker)];
         const std::uint32_t step = shape.steps++;
@@ -36,15 +37,20 @@ std::array<WorkerShape, 2> Observe()
                 shape.printReads.push_back({step - 1, read->index});
             }
             shape.insertions.push_back(std::move(insertion));
-        } else if (event.kind == Event::Write && read != nullptr && read->index == event.index &&
-                   event.value == read->value * 2u) {
-            shape.doublings.push_back({step, event.index});
+        } else if (event.kind == Event::Write) {
+            lastWrite[Slot(event.worker)] = step;
+            if (read != nullptr && read->index == event.index && event.value == read->value * 2u)
+                shape.doublings.push_back({step, event.index});
         } else if (event.kind == Event::Read) {
             lastRead[Slot(event.worker)] = &event;
         }
         last[Slot(event.worker)] = &event;
     }
-    for (WorkerShape& shape : shapes) {
+    for (std::size_t w = 0; w < shapes.size(); ++w) {
+        WorkerShape& shape = shapes[w];
+        while (shape.firstInsertionAfterWrites < shape.insertions.size() &&
+               shape.insertions[shape.firstInsertionAfterWrites].step < lastWrite[w])
+            ++shape.firstInsertionAfterWrites;
         shape.slotReadAt.assign(shape.steps, -1);
         for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot)
             shape.slotReadAt[shape.printReads[slot].step] = static_cast<int>(slot);

@@ -40,6 +40,9 @@ struct WorkerShape {
     std::vector<Doubling> doublings;
     // By step: the slot whose value the read there prints, or -1.
     std::vector<int> slotReadAt;
+    // The worker's first insertion after its last write: from there on,
+    // what it does changes no element.
+    std::size_t firstInsertionAfterWrites = 0;
     std::uint32_t steps = 0;
 };
 

@@ -590,14 +590,19 @@ std::string Printed(const WorkerShape& shape, const std::vector<std::uint32_t>& 
 TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
                               const TextSearchLimits& limits)
 {
+    constexpr std::size_t kMostWays = 4096;
+    // A few ways are searched one by one, each with all its values known.
+    constexpr std::size_t kWaysOneByOne = 8;
     TextSearchResult result;
     const auto& shapes = WorkerShapes();
     const TextSplit split(text, shapes);
-    if (!split.Possible()) {
+    const auto ways =
+        split.Possible() ? split.Ways(kMostWays) : std::optional<std::vector<TextSplit::Way>>{};
+    if (!split.Possible() || (ways && ways->empty())) {
         result.impossible = true;
         return result;
     }
-    const Prospects prospects(split, shapes);
+    const Prospects prospects = ways ? Prospects(*ways, shapes) : Prospects(split, shapes);
     Space space(bodies, text, prospects);
     std::vector<Worker> choices;
     int reached = 0;
@@ -609,7 +614,26 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             result.fewestAtLeast = static_cast<int>(result.schedule->preemptions.size());
     } else if (ended == Space::Ended::Limit) {
         result.fewestAtLeast = reached;
-        ended = Any(bodies, text, prospects, space, limits, choices, result);
+        if (ways && ways->size() <= kWaysOneByOne) {
+            bool exhausted = true;
+            ended = Space::Ended::Limit;
+            for (const TextSplit::Way& way : *ways) {
+                const Prospects pinned(std::vector<TextSplit::Way>{way}, shapes);
+                Space alone(bodies, text, pinned);
+                const Space::Ended one = Any(bodies, text, pinned, alone, limits, choices, result);
+                result.states += alone.States();
+                result.memoryBytes = std::max(result.memoryBytes, alone.MemoryBytes());
+                exhausted = exhausted && one == Space::Ended::Exhausted;
+                if (one == Space::Ended::Found) {
+                    ended = one;
+                    break;
+                }
+            }
+            if (exhausted)
+                ended = Space::Ended::Exhausted;
+        } else {
+            ended = Any(bodies, text, prospects, space, limits, choices, result);
+        }
         if (ended == Space::Ended::Found)
             result.schedule = Checked(bodies, choices, text);
         if (result.schedule)
@@ -630,12 +654,14 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
     constexpr std::size_t kMostWays = 1024;
     const auto& shapes = WorkerShapes();
     const TextSplit split(text, shapes);
+    std::set<std::array<std::string, 2>> texts;
+    if (!split.Possible())
+        return texts;
     const auto ways = split.Ways(kMostWays);
     if (!ways)
         return std::nullopt;
-    std::set<std::array<std::string, 2>> texts;
-    for (const TextSplit::Values& way : *ways) {
-        const Prospects prospects(way, shapes);
+    for (const TextSplit::Way& way : *ways) {
+        const Prospects prospects(std::vector<TextSplit::Way>{way}, shapes);
         Space space(bodies, text, prospects);
         std::vector<Worker> choices;
         TextSearchResult searched;
@@ -643,7 +669,7 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
         if (ended == Space::Ended::Limit)
             return std::nullopt;
         if (ended == Space::Ended::Found && Checked(bodies, choices, text))
-            texts.insert({Printed(shapes[0], way[0]), Printed(shapes[1], way[1])});
+            texts.insert({Printed(shapes[0], way.values[0]), Printed(shapes[1], way.values[1])});
     }
     return texts;
 }

@@ -18,8 +18,16 @@ TextSplit::TextSplit(const std::string& text, const std::array<WorkerShape, 2>& 
     : text_(text), shapes_(shapes)
 {
     for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
-        counts_[Slot(worker)] = shapes[Slot(worker)].insertions.size();
-        candidates_[Slot(worker)].resize(shapes[Slot(worker)].printReads.size());
+        const std::size_t w = Slot(worker);
+        counts_[w] = shapes[w].insertions.size();
+        candidates_[w].resize(shapes[w].printReads.size());
+        lastReadOf_[w].fill(-1);
+        const auto& reads = shapes[w].printReads;
+        for (std::size_t slot = 0; slot < reads.size(); ++slot) {
+            int& last = lastReadOf_[w][static_cast<std::size_t>(reads[slot].element)];
+            if (last < 0 || reads[slot].step > reads[static_cast<std::size_t>(last)].step)
+                last = static_cast<int>(slot);
+        }
     }
     const std::size_t end = text_.size();
     const std::size_t states = Index(end, counts_[0], counts_[1]) + 1;
@@ -121,36 +129,72 @@ std::vector<TextSplit::Move> TextSplit::Moves(std::size_t position, Worker worke
     return moves;
 }
 
-std::optional<std::vector<TextSplit::Values>> TextSplit::Ways(std::size_t most) const
+bool TextSplit::ReadsAgree(const Way& way, Worker worker, std::size_t at) const
+{
+    const std::size_t w = Slot(worker);
+    const int slot = shapes_[w].insertions[at + 1].slot;
+    const int element = shapes_[w].printReads[static_cast<std::size_t>(slot)].element;
+    const int sorted = lastReadOf_[Slot(Worker::Sort)][static_cast<std::size_t>(element)];
+    const int multiplied = lastReadOf_[Slot(Worker::Multiply)][static_cast<std::size_t>(element)];
+    if (sorted < 0 || multiplied < 0 || slot != (worker == Worker::Sort ? sorted : multiplied))
+        return true;
+    // The way holds each worker's slots from some slot on, backwards.
+    const auto present = [&](std::size_t v, int s) -> std::optional<std::size_t> {
+        const std::size_t total = shapes_[v].printReads.size();
+        const std::size_t have = way.afterOthersWrites[v].size();
+        if (static_cast<std::size_t>(s) + have < total)
+            return std::nullopt;
+        return total - 1 - static_cast<std::size_t>(s);
+    };
+    const auto s = present(Slot(Worker::Sort), sorted);
+    const auto m = present(Slot(Worker::Multiply), multiplied);
+    if (!s || !m)
+        return true;  // the other read comes earlier in the text: judged there
+    // Both read it after both workers' last writes, so they read the same.
+    return !way.afterOthersWrites[0][*s] || !way.afterOthersWrites[1][*m] ||
+        way.values[0][*s] == way.values[1][*m];
+}
+
+std::optional<std::vector<TextSplit::Way>> TextSplit::Ways(std::size_t most) const
 {
     if (!possible_)
-        return std::vector<Values>{};
+        return std::vector<Way>{};
     // The ways to make the rest of the text from each state, each worker's
-    // values backwards, found once per state.
-    std::map<std::size_t, std::set<Values>> memo;
+    // values (and what goes with them) backwards, found once per state.
+    std::map<std::size_t, std::set<Way>> memo;
     bool tooMany = false;
     const auto rest = [&](const auto& self, std::size_t position, std::size_t sort,
-                          std::size_t multiply) -> const std::set<Values>& {
+                          std::size_t multiply) -> const std::set<Way>& {
         const std::size_t index = Index(position, sort, multiply);
         if (const auto known = memo.find(index); known != memo.end())
             return known->second;
-        std::set<Values> ways;
+        std::set<Way> ways;
         if (position == text_.size() && sort == counts_[0] && multiply == counts_[1])
-            ways.insert(Values{});
+            ways.insert(Way{});
         for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
+            const std::size_t w = Slot(worker);
             const std::size_t at = worker == Worker::Sort ? sort : multiply;
-            if (at == counts_[Slot(worker)] || tooMany)
+            if (at == counts_[w] || tooMany)
                 continue;
-            const bool isValue = shapes_[Slot(worker)].insertions[at].slot >= 0;
+            const auto& insertions = shapes_[w].insertions;
+            const bool isValue = insertions[at].slot >= 0;
+            const bool beforeRead = at + 1 < insertions.size() && insertions[at + 1].slot >= 0;
+            const std::size_t other = worker == Worker::Sort ? multiply : sort;
+            const bool othersWritesDone = other > shapes_[1 - w].firstInsertionAfterWrites;
             for (const Move& move : Moves(position, worker, at)) {
                 const std::size_t p = position + move.length;
                 const std::size_t s = worker == Worker::Sort ? sort + 1 : sort;
                 const std::size_t m = worker == Worker::Multiply ? multiply + 1 : multiply;
                 if (!toEnd_[Index(p, s, m)])
                     continue;
-                for (Values way : self(self, p, s, m)) {
+                for (Way way : self(self, p, s, m)) {
                     if (isValue)
-                        way[Slot(worker)].push_back(move.value);
+                        way.values[w].push_back(move.value);
+                    if (beforeRead) {
+                        way.afterOthersWrites[w].push_back(othersWritesDone);
+                        if (!ReadsAgree(way, worker, at))
+                            continue;
+                    }
                     ways.insert(std::move(way));
                 }
                 tooMany = tooMany || ways.size() > most;
@@ -158,13 +202,15 @@ std::optional<std::vector<TextSplit::Values>> TextSplit::Ways(std::size_t most) 
         }
         return memo.emplace(index, std::move(ways)).first->second;
     };
-    const std::set<Values>& all = rest(rest, 0, 0, 0);
+    const std::set<Way>& all = rest(rest, 0, 0, 0);
     if (tooMany)
         return std::nullopt;
-    std::vector<Values> ways;
-    for (Values way : all) {
-        for (auto& values : way)
-            std::reverse(values.begin(), values.end());
+    std::vector<Way> ways;
+    for (Way way : all) {
+        for (std::size_t w = 0; w < 2; ++w) {
+            std::reverse(way.values[w].begin(), way.values[w].end());
+            std::reverse(way.afterOthersWrites[w].begin(), way.afterOthersWrites[w].end());
+        }
         ways.push_back(std::move(way));
     }
     return ways;

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "search/shapes.h"
+#include "shared_array.h"
 
 namespace racelab {
 
@@ -31,10 +33,27 @@ public:
         return candidates_[Slot(worker)][static_cast<std::size_t>(slot)];
     }
 
-    // Each worker's printed values, by slot, in every way that makes the
-    // text; nothing when there are more than `most` ways.
+    // Each worker's printed values, by slot.
     using Values = std::array<std::vector<std::uint32_t>, 2>;
-    std::optional<std::vector<Values>> Ways(std::size_t most) const;
+    // A way to make the text: each worker's printed values, and for each,
+    // whether the other worker had made its last write (had begun its
+    // insertions after them) before the worker's insertion just before
+    // that value's read, so before the read.
+    struct Way {
+        Values values;
+        std::array<std::vector<bool>, 2> afterOthersWrites;
+        bool operator<(const Way& other) const
+        {
+            return std::tie(values, afterOthersWrites) <
+                std::tie(other.values, other.afterOthersWrites);
+        }
+    };
+    // Every way that makes the text in which both workers' reads of each
+    // element agree; nothing when there are more than `most`. Where both
+    // read an element after both workers' last writes (each had begun the
+    // insertions that follow the other's writes before its own read), they
+    // read the same value: nothing writes it any more.
+    std::optional<std::vector<Way>> Ways(std::size_t most) const;
 
 private:
     struct Move {
@@ -48,6 +67,10 @@ private:
     // The ways the worker's insertion number `at` continues the text at
     // position: its fixed text, or each number that fits.
     std::vector<Move> Moves(std::size_t position, Worker worker, std::size_t at) const;
+    // Whether the way, made from the worker's insertion `at` on, lets the
+    // reads of the element that its next slot reads agree, where the
+    // other worker's read of it is in the way too.
+    bool ReadsAgree(const Way& way, Worker worker, std::size_t at) const;
 
     std::string text_;
     const std::array<WorkerShape, 2>& shapes_;
@@ -57,6 +80,8 @@ private:
     bool possible_ = false;
     std::size_t reach_ = 0;
     std::array<std::vector<std::vector<std::uint32_t>>, 2> candidates_;
+    // By worker: the slot of its last print read of each element, or -1.
+    std::array<std::array<int, kArraySize>, 2> lastReadOf_{};
 };
 
 }  // namespace racelab
