@@ -101,6 +101,19 @@ Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
     return searches;
 }
 
+// What is known of the fewest preemptions, after the schedule found.
+std::string Fewest(const TextSearchResult& found)
+{
+    const std::size_t k = found.schedule->preemptions.size();
+    if (found.fewestProven)
+        return k == 0 ? "" : "; none with fewer prints it";
+    if (found.fewestAtLeast > 0)
+        return "; that is the fewest found, and none with fewer than " +
+            Counted(static_cast<std::uint64_t>(found.fewestAtLeast), "preemption", "preemptions") +
+            " prints it";
+    return "; that is the fewest found, and fewer were not ruled out";
+}
+
 std::string Searched(const TextSearchResult& found, double seconds)
 {
     return Counted(found.states, "state", "states") + " searched, " + Seconds(seconds) + ", " +
@@ -197,9 +210,7 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     if (said.starts_with("the "))
         said[0] = 'T';
     say(said + " print this text with a schedule of " + Counted(k, "preemption", "preemptions") +
-        (found.fewestProven ? (k == 0 ? "" : "; none with fewer prints it")
-                            : "; that is the fewest found, and fewer were not ruled out") +
-        " (" + Searched(found, seconds) + ").");
+        Fewest(found) + " (" + Searched(found, seconds) + ").");
     if (!searches.read->changes.empty())
         say("Read as the program printed it: " + Listed(searches.read->changes) + ".");
     if (!guarded) {
