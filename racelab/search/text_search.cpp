@@ -568,7 +568,7 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
         w = before;
     }
     std::reverse(choices.begin(), choices.end());
-    const auto compacted = Checked(bodies, choices, text);
+    auto compacted = Checked(bodies, choices, text);
     if (!compacted || compacted->preemptions.size() >= schedule.preemptions.size())
         return std::nullopt;
     return compacted;

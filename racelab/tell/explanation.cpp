@@ -186,7 +186,7 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     const double seconds = SecondsSince(start);
     const std::string readings = reading.candidates.size() == 1 ? std::string()
                                                                 : " in any of the " +
-            std::to_string(reading.candidates.size()) + " ways that a copy allows to read it";
+            std::to_string(reading.candidates.size()) + " ways in which a copy can be read";
 
     if (!found.schedule) {
         if (searches.ruledOut && reading.complete)
