@@ -151,6 +151,10 @@ std::string FirstDoubled(const Values& values)
     return {};
 }
 
+constexpr const char* kFinalValuesEarly =
+    "the sort printed the values the doublings end with, and may have read some before the "
+    "last doubling";
+
 const Values& MultiplyFirstValues()
 {
     static const Values values = FindWholeLine(MultiplyFirstOutput(), kMultiplied)->values;
@@ -248,6 +252,7 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
     // no other line's values can stand among them.
     if (const auto texts = WorkersTexts(UnguardedBodies(), output, limits)) {
         std::size_t unsortedDoubled = 0;
+        std::size_t unsortedFinal = 0;
         std::size_t notAscending = 0;
         std::string unsortedWhy;
         std::string descentWhy;
@@ -256,11 +261,15 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
             const auto sortedLine = FindWholeLine(sort, kSorted);
             if (!unsortedLine || !sortedLine)
                 continue;
-            // Read after all doublings, the line shows their final values.
+            // Read after all doublings, the line shows their final values;
+            // it shows them too when each element was read after its own
+            // last doubling, some before the last of all.
             if (unsortedLine->values != kInitialValues &&
                 unsortedLine->values != MultiplyFirstValues()) {
                 ++unsortedDoubled;
                 unsortedWhy = FirstDoubled(unsortedLine->values);
+            } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
+                ++unsortedFinal;
             }
             if (const auto descent = Descent(sortedLine->values)) {
                 ++notAscending;
@@ -274,11 +283,15 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
                 verdict.Add(false, damage, why + ", in some ways to print the text");
         };
         add(unsortedDoubled, Damage::UnsortedDoubled, unsortedWhy);
+        if (unsortedFinal > 0)
+            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
         add(notAscending, Damage::SortedNotAscending, descentWhy);
     } else {
         if (const auto line = CertainLine(output, kUnsorted);
             line && line->values != kInitialValues && line->values != MultiplyFirstValues())
             verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(line->values));
+        else if (line && line->values == MultiplyFirstValues() && unsorted < multiplied)
+            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
         if (const auto line = CertainLine(output, kSorted))
             if (const auto descent = Descent(line->values))
                 verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
