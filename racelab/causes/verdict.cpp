@@ -287,14 +287,24 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
             verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
         add(notAscending, Damage::SortedNotAscending, descentWhy);
     } else {
-        if (const auto line = CertainLine(output, kUnsorted);
-            line && line->values != kInitialValues && line->values != MultiplyFirstValues())
-            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(line->values));
-        else if (line && line->values == MultiplyFirstValues() && unsorted < multiplied)
+        // Where the other worker's values may stand among the sort's, what
+        // the sort's line shows is left open.
+        constexpr const char* kUntold =
+            "the search could not tell the sort's values there from the other worker's";
+        const auto unsortedLine = CertainLine(output, kUnsorted);
+        if (!unsortedLine) {
+            if (unsorted < multiplied)
+                verdict.Add(false, Damage::UnsortedDoubled, kUntold);
+        } else if (unsortedLine->values != kInitialValues &&
+                   unsortedLine->values != MultiplyFirstValues()) {
+            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(unsortedLine->values));
+        } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
             verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
-        if (const auto line = CertainLine(output, kSorted))
-            if (const auto descent = Descent(line->values))
-                verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
+        }
+        if (const auto line = CertainLine(output, kSorted); !line)
+            verdict.Add(false, Damage::SortedNotAscending, kUntold);
+        else if (const auto descent = Descent(line->values))
+            verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
     }
     // A start value twice may be a lost value, or one caught between a
     // swap's writes.
