@@ -2,11 +2,15 @@
 // of its own: the steps a cause names are in the trace, by the workers and
 // on the elements it says, in the order it says, with the values it says;
 // and for the damage done to the array, undoing the cause (moving the other
-// worker's steps out of the stretch the cause names) undoes that damage.
+// worker's steps out of the stretch the cause names) undoes that damage, in
+// a replay that took exactly the moved steps and ran to the end. With
+// locks, a worker may not be able to take a moved step; such a replay
+// counts for nothing.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +18,7 @@
 
 #include "causes/causes.h"
 #include "execution/bodies.h"
+#include "execution/placements.h"
 #include "search/explorer.h"
 #include "shared_array.h"
 
@@ -21,24 +26,13 @@ namespace {
 
 using namespace racelab;
 
-Outcome Traced(const Schedule& schedule)
+Outcome Traced(const Bodies& bodies, const Schedule& schedule)
 {
-    Execution execution(UnguardedBodies());
+    Execution execution(bodies);
     Outcome outcome;
     RunOptions options;
     options.trace = true;
     execution.Run(schedule, options, outcome);
-    return outcome;
-}
-
-Outcome Followed(const std::vector<Worker>& workers)
-{
-    Execution execution(UnguardedBodies());
-    Outcome outcome;
-    RunOptions options;
-    options.choices = &workers;
-    options.trace = true;
-    execution.Run({}, options, outcome);
     return outcome;
 }
 
@@ -49,6 +43,22 @@ std::vector<Worker> WorkersOf(const Outcome& traced)
     for (const Event& event : traced.events)
         workers.push_back(event.worker);
     return workers;
+}
+
+// The run that takes the steps of these workers, one after another, if it
+// can: none where a worker named had ended or had to wait for a lock, or
+// where the workers had steps left after the last.
+std::optional<Outcome> Followed(const Bodies& bodies, const std::vector<Worker>& workers)
+{
+    Execution execution(bodies);
+    Outcome outcome;
+    RunOptions options;
+    options.choices = &workers;
+    options.trace = true;
+    execution.Run({}, options, outcome);
+    if (outcome.invalidChoice || outcome.stopped || WorkersOf(outcome) != workers)
+        return std::nullopt;
+    return outcome;
 }
 
 // The run with the steps of `mover` strictly between `from` and `to` taken
@@ -232,7 +242,36 @@ bool InOrder(const Outcome& outcome, int position)
         values[static_cast<std::size_t>(position) + 1];
 }
 
-void CheckCause(const Outcome& traced, const Cause& cause)
+// Where the moved steps go: after the stretch, before it, or either.
+enum class Side { After, Before, Either };
+
+// The runs with steps moved that the checks replayed, and of those, the
+// ones that could not be taken as moved.
+struct Replays {
+    std::size_t made = 0;
+    std::size_t blocked = 0;
+};
+
+// Whether moving the other worker's steps out of the stretch from `from`
+// to `to` undoes the damage: some replay that took exactly the moved steps
+// and ran to its end has `undone`.
+template <class Undone>
+bool UndoneBy(const Bodies& bodies, const std::vector<Worker>& workers, std::size_t from,
+              std::size_t to, Side side, Replays& replays, const Undone& undone)
+{
+    bool undoes = false;
+    for (const bool before : {false, true}) {
+        if (side != Side::Either && before != (side == Side::Before))
+            continue;
+        const auto replay = Followed(bodies, Moved(workers, from, to, before));
+        ++replays.made;
+        replays.blocked += replay ? 0 : 1;
+        undoes = undoes || (replay && undone(*replay));
+    }
+    return undoes;
+}
+
+void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause, Replays& replays)
 {
     SCOPED_TRACE(Name(cause.mechanism));
     const auto& s = cause.steps;
@@ -240,6 +279,9 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         ASSERT_LT(step, traced.events.size());
     const auto workers = WorkersOf(traced);
     const auto& events = traced.events;
+    const auto undoneBy = [&](std::size_t from, std::size_t to, Side side, const auto& undone) {
+        return UndoneBy(bodies, workers, from, to, side, replays, undone);
+    };
 
     switch (cause.mechanism) {
     case Mechanism::LineBetweenLines:
@@ -290,7 +332,8 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         EXPECT_LE(events[s[0]].value, events[s[4]].value) << "the placed value was in order";
         EXPECT_TRUE(s[0] < s[1] && s[1] <= s[2] && s[2] < s[3]);
         // Doubled after the print instead, it prints in order.
-        EXPECT_TRUE(InOrder(Followed(Moved(workers, s[0], s[4], false)), cell));
+        EXPECT_TRUE(undoneBy(s[0], s[4], Side::After,
+                             [&](const Outcome& run) { return InOrder(run, cell); }));
         return;
     }
     case Mechanism::ChangedAfterCompared: {
@@ -310,8 +353,8 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         // With the pass's reads and swap all before the doublings, or all
         // after them, it places the smaller value there.
         const std::size_t from = std::min(s[0], s[1]);
-        EXPECT_TRUE(InOrder(Followed(Moved(workers, from, s[4], false)), cell) ||
-                    InOrder(Followed(Moved(workers, from, s[4], true)), cell));
+        EXPECT_TRUE(undoneBy(from, s[4], Side::Either,
+                             [&](const Outcome& run) { return InOrder(run, cell); }));
         return;
     }
     case Mechanism::DoubledDuringPass: {
@@ -345,8 +388,8 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         // With the doublings all before the pass, or all after it, it
         // places the smaller value there.
         const std::size_t end = placed + (events[placed + 1].worker == Worker::Sort ? 1 : 0);
-        EXPECT_TRUE(InOrder(Followed(Moved(workers, begin, end, false)), cell) ||
-                    InOrder(Followed(Moved(workers, begin, end, true)), cell));
+        EXPECT_TRUE(undoneBy(begin, end, Side::Either,
+                             [&](const Outcome& run) { return InOrder(run, cell); }));
         return;
     }
     case Mechanism::LostUpdate: {
@@ -358,23 +401,21 @@ void CheckCause(const Outcome& traced, const Cause& cause)
         EXPECT_TRUE(Writes(traced, s[2], Other(writer), cell));
         EXPECT_TRUE(s[0] < s[1] && s[1] <= s[2] && s[2] < s[3]);
         const auto [from, to] = Stretch(traced, s[0], s[3]);
-        const std::array undone{Followed(Moved(workers, from, to, false)),
-                                Followed(Moved(workers, from, to, true))};
-        const auto anyUndone = [&](auto undoes) { return undoes(undone[0]) || undoes(undone[1]); };
         if (cause.damage == Damage::ValueLost) {
             EXPECT_EQ(events[s[2]].value, events[s[3]].previous);
-            EXPECT_TRUE(anyUndone([&](const Outcome& run) {
+            EXPECT_TRUE(undoneBy(from, to, Side::Either, [&](const Outcome& run) {
                 return Present(run, Lineage(events[s[3]].previous));
             })) << "undone, the lost value stays";
         } else if (cause.damage == Damage::DoublingLost) {
             const std::size_t number = DoublingNumber(traced, s[3]);
-            EXPECT_TRUE(anyUndone([&](const Outcome& run) { return Survives(run, number); }))
+            EXPECT_TRUE(undoneBy(from, to, Side::Either,
+                                 [&](const Outcome& run) { return Survives(run, number); }))
                 << "undone, doubling " << number << " is not lost";
         } else {
             ASSERT_EQ(cause.damage, Damage::SortedNotAscending);
-            EXPECT_TRUE(anyUndone([&](const Outcome& run) { return InOrder(run, cause.position); }))
-                << undone[0].output << undone[1].output << traced.output << s[0] << " " << s[3]
-                << " " << from << " " << to;
+            EXPECT_TRUE(undoneBy(from, to, Side::Either,
+                                 [&](const Outcome& run) { return InOrder(run, cause.position); }))
+                << "steps " << from + 1 << " to " << to + 1;
         }
         return;
     }
@@ -382,17 +423,18 @@ void CheckCause(const Outcome& traced, const Cause& cause)
 }
 
 // Checks each cause named for the run; with `complete`, also that each
-// kind of damage it shows has one.
-void CheckRun(const Schedule& schedule, bool complete)
+// kind of damage it shows has one. Gives the kinds of damage that the run
+// shows.
+DamageSet CheckRun(const Bodies& bodies, const Schedule& schedule, bool complete, Replays& replays)
 {
     SCOPED_TRACE(Describe(schedule));
-    const Outcome traced = Traced(schedule);
-    const auto causes = FindCauses(UnguardedBodies(), traced);
+    const Outcome traced = Traced(bodies, schedule);
+    const auto causes = FindCauses(bodies, traced);
     std::set<Damage> told;
     for (const Cause& cause : causes) {
         EXPECT_TRUE(traced.damage.Has(cause.damage));
         EXPECT_TRUE(told.insert(cause.damage).second) << "one cause for each kind";
-        CheckCause(traced, cause);
+        CheckCause(bodies, traced, cause, replays);
     }
     for (int kind = 0; complete && kind < kDamageKinds; ++kind) {
         if (traced.damage.Has(static_cast<Damage>(kind))) {
@@ -400,6 +442,27 @@ void CheckRun(const Schedule& schedule, bool complete)
                 << "no cause for " << DamageText(static_cast<Damage>(kind));
         }
     }
+    return traced.damage;
+}
+
+DamageSet CheckRun(const Bodies& bodies, const Schedule& schedule, bool complete)
+{
+    Replays replays;
+    return CheckRun(bodies, schedule, complete, replays);
+}
+
+// Who starts, at random, and `preemptions` preemptions anywhere (two that
+// fall on the same step make one).
+Schedule RandomSchedule(std::mt19937& random, int preemptions)
+{
+    Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply, {}};
+    for (int k = 0; k < preemptions; ++k)
+        schedule.preemptions.push_back(static_cast<std::uint32_t>(random() % 440));
+    std::sort(schedule.preemptions.begin(), schedule.preemptions.end());
+    schedule.preemptions.erase(
+        std::unique(schedule.preemptions.begin(), schedule.preemptions.end()),
+        schedule.preemptions.end());
+    return schedule;
 }
 
 TEST(CausesTest, EveryScheduleWithOnePreemptionHasTrueCausesForAllItsDamage)
@@ -414,7 +477,7 @@ TEST(CausesTest, EveryScheduleWithOnePreemptionHasTrueCausesForAllItsDamage)
         points.clear();
         execution.Run({first, {}}, options, outcome);
         for (const std::uint32_t point : points) {
-            CheckRun({first, {point}}, true);
+            CheckRun(UnguardedBodies(), {first, {point}}, true);
             ++schedules;
         }
     }
@@ -429,7 +492,7 @@ TEST(CausesTest, TheSimplestScheduleOfEachKindHasTrueCauses)
     const Explored explored = Explore(UnguardedBodies(), options);
     for (const auto& schedule : explored.simplest) {
         ASSERT_TRUE(schedule.has_value());
-        CheckRun(*schedule, true);
+        CheckRun(UnguardedBodies(), *schedule, true);
     }
 }
 
@@ -443,15 +506,66 @@ TEST(CausesTest, RandomSchedulesWithTwoPreemptionsHaveTrueCauses)
     constexpr int kRuns = 400;
 #endif
     std::mt19937 random(2026);
-    for (int run = 0; run < kRuns; ++run) {
-        Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply, {}};
-        for (int k = 0; k < 2; ++k)
-            schedule.preemptions.push_back(static_cast<std::uint32_t>(random() % 440));
-        std::sort(schedule.preemptions.begin(), schedule.preemptions.end());
-        schedule.preemptions.erase(
-            std::unique(schedule.preemptions.begin(), schedule.preemptions.end()),
-            schedule.preemptions.end());
-        CheckRun(schedule, false);
+    for (int run = 0; run < kRuns; ++run)
+        CheckRun(UnguardedBodies(), RandomSchedule(random, 2), false);
+}
+
+// With a lock, a step moved out of a stretch may have to wait for the
+// lock that the other worker holds there: that undoing cannot be replayed,
+// and a cause counts only by an undoing that can. Random runs of each
+// placement with a lock, with one or two preemptions, that show damage to
+// the array; among their causes are some that can be undone one way only.
+TEST(CausesTest, WithLocksCausesAreUndoneByReplaysThatTakeTheMovedSteps)
+{
+#ifdef LIGHT_EXPLORATION
+    constexpr int kRuns = 15;
+#else
+    constexpr int kRuns = 60;
+#endif
+    std::mt19937 random(2027);
+    Replays replays;
+    for (const Placement& placement : Placements()) {
+        if (placement.locked.empty())
+            continue;
+        SCOPED_TRACE(placement.name);
+        int damaged = 0;
+        for (int run = 0; run < 40 * kRuns && damaged < kRuns; ++run) {
+            const int preemptions = 1 + static_cast<int>(random() % 2);
+            const DamageSet damage =
+                CheckRun(placement.bodies, RandomSchedule(random, preemptions), false, replays);
+            if (damage.Has(Damage::SortedNotAscending) || damage.Has(Damage::ValueLost) ||
+                damage.Has(Damage::DoublingLost))
+                ++damaged;
+        }
+    }
+    EXPECT_GT(replays.blocked, 0u);
+    EXPECT_LT(replays.blocked, replays.made);
+}
+
+// Runs of three preemptions in which the doublings after the swap that
+// placed [0] or [1] and before the sorted line printed it, moved before
+// that swap, would wait for the lock the swap holds, and moved after the
+// print leave the line descending there: no cause may rest on that undoing,
+// for the one way cannot be taken and the other does not undo the damage.
+// Each run's damage has another cause, undone by a replay.
+TEST(CausesTest, WithLocksAnUndoingThatCannotBeTakenCountsForNothing)
+{
+    const struct {
+        const char* placement;
+        Schedule schedule;
+    } cases[] = {
+        {"doubling+swap", {Worker::Multiply, {119, 200, 240}}},
+        {"doubling+swap", {Worker::Multiply, {21, 238, 357}}},
+        {"doubling+swap", {Worker::Multiply, {29, 222, 304}}},
+    };
+    for (const auto& c : cases) {
+        const Placement* placement = FindPlacement(c.placement);
+        ASSERT_NE(placement, nullptr);
+        SCOPED_TRACE(c.placement);
+        Replays replays;
+        const DamageSet damage = CheckRun(placement->bodies, c.schedule, true, replays);
+        EXPECT_TRUE(damage.Has(Damage::SortedNotAscending));
+        EXPECT_GT(replays.blocked, 0u) << "its cause can be undone one way only";
     }
 }
 

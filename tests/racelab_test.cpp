@@ -224,13 +224,15 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
     EXPECT_FALSE(JudgeText("Sortiertes Array:  1 2 3\r\n").wellFormed);
 }
 
-// Between the beginnings of the two workers' array lines only the first
-// prints values, so a line begun after fewer than ten of the other's began
-// inside it. Each text here is a real output: the multiply worker's line
-// begun after nine or ten values of the unsorted line, and the sorted line
-// after nine or ten of the multiply worker's, each on a line of its own.
-TEST(VerdictTest, ALineBegunAfterNineOfTheOthersValuesIsMixedAfterTenItIsNot)
+// A worker's array line is open from its prefix to its line end: the
+// other's line begun in between, even after all ten of its values, is
+// mixed into it. Each text here is a real output: the multiply worker's
+// line begun after nine or ten values of the unsorted line, or after its
+// line end, and the sorted line after nine or ten of the multiply worker's;
+// the one whose two array lines share a line is marked so.
+TEST(VerdictTest, ALineBegunBeforeTheOthersLineEndIsMixed)
 {
+    const std::string unsorted = "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233";  // 654
     const std::string doubled =
         "1413120 3133440 47104 15744 29760 137216 32768 153856 119296";  // and 5357568
     const std::string sorted =
@@ -240,32 +242,40 @@ TEST(VerdictTest, ALineBegunAfterNineOfTheOthersValuesIsMixedAfterTenItIsNot)
         const char* name;
         std::string output;
         bool mixed;
+        bool markedTwoInOne;
     } cases[] = {
         {"multiply's line after 9 of the unsorted values",
-         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233MultiplyThread gestartet: \r\n"
-         "Array (Multiply):  " +
-             doubled + " 5357568\r\n 5357568\r\n" + sorted,
-         true},
-        {"multiply's line after 10 of the unsorted values",
-         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
-         "Array (Multiply):  " +
-             doubled + " 5357568\r\n\r\n" + sorted,
-         false},
+         unsorted + "MultiplyThread gestartet: \r\nArray (Multiply):  " + doubled +
+             " 5357568\r\n 5357568\r\n" + sorted,
+         true, false},
+        {"multiply's line after 10 of the unsorted values, before their line end",
+         unsorted + " 654MultiplyThread gestartet: \r\nArray (Multiply):  " + doubled +
+             " 5357568\r\n\r\n" + sorted,
+         true, false},
+        {"multiply's line right after 10 of the unsorted values, in their line",
+         "MultiplyThread gestartet: \r\n" + unsorted + " 654Array (Multiply):  " + doubled +
+             " 5357568\r\n\r\n" + sorted,
+         true, true},
+        {"multiply's line after the unsorted line's end, the sorted line after multiply's",
+         unsorted + " 654\r\nMultiplyThread gestartet: \r\nArray (Multiply):  " + doubled +
+             " 5357568\r\n" + sorted,
+         false, false},
         {"the sorted line after 9 of multiply's values",
-         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
-         "Array (Multiply):  " +
-             doubled + "\r\n" + sorted + " 5357568\r\n",
-         true},
-        {"the sorted line after 10 of multiply's values",
-         "Unsortiertes Array:  345 765 23 123 465 67 8 1202 233 654MultiplyThread gestartet: \r\n"
-         "Array (Multiply):  " +
-             doubled + " 5357568\r\n" + sorted + "\r\n",
-         false},
+         unsorted + " 654MultiplyThread gestartet: \r\nArray (Multiply):  " + doubled + "\r\n" +
+             sorted + " 5357568\r\n",
+         true, false},
+        {"the sorted line after 10 of multiply's values, before their line end",
+         unsorted + " 654MultiplyThread gestartet: \r\nArray (Multiply):  " + doubled +
+             " 5357568\r\n" + sorted + "\r\n",
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(FindSchedule(UnguardedBodies(), c.output).schedule.has_value()) << c.output;
         EXPECT_EQ(JudgeText(c.output).certain.Has(Damage::MixedLines), c.mixed);
+        EXPECT_EQ(MarkedLines(c.output).find("two workers' array lines in one") !=
+                      std::string::npos,
+                  c.markedTwoInOne);
     }
 }
 

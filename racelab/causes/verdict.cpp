@@ -21,6 +21,7 @@ namespace {
 constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
 constexpr std::string_view kSorted = "Sortiertes Array: ";
 constexpr std::string_view kMultiplied = "Array (Multiply): ";
+constexpr std::string_view kStarted = "MultiplyThread gestartet: ";
 constexpr std::string_view kLineEnd = "\r\n";
 
 using Values = std::array<std::uint32_t, kArraySize>;
@@ -37,11 +38,11 @@ std::vector<std::string> Lines(const std::string& output)
     return lines;
 }
 
-// How many array lines begin in this text ("Sortiertes Array: " stands
-// inside "Unsortiertes Array: " too).
+// How many array lines begin in this text.
 std::size_t ArrayPrefixes(std::string_view text)
 {
-    return Occurrences(text, kSorted) + Occurrences(text, kMultiplied);
+    return Occurrences(text, kUnsorted) + Occurrences(text, kSorted) +
+        Occurrences(text, kMultiplied);
 }
 
 // A whole line: the prefix, where it stands, then ten values, each after
@@ -95,6 +96,51 @@ std::optional<WholeLine> CertainLine(std::string_view text, std::string_view pre
     return std::nullopt;
 }
 
+// The ways to give the text's four line ends to the workers where each
+// worker's code prints them (the sort's first between its two prefixes,
+// its second after the last; the multiply worker's first between
+// "MultiplyThread gestartet: " and its prefix, its second after that), and
+// how many of them have a worker begin its array line while the other's
+// was open, its line end not yet printed. Every run that prints the text
+// ends its lines in one of these ways.
+struct LineEndWays {
+    std::size_t ways = 0;
+    std::size_t mixed = 0;
+};
+
+LineEndWays OpenLines(std::string_view text, std::size_t unsorted, std::size_t sorted,
+                      std::size_t multiplied)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t at = text.find(kLineEnd); at != std::string_view::npos;
+         at = text.find(kLineEnd, at + 1))
+        ends.push_back(at);
+    const std::size_t started = text.find(kStarted);
+    LineEndWays result;
+    if (ends.size() != 4)
+        return result;
+    for (std::size_t first = 0; first < ends.size(); ++first) {
+        for (std::size_t second = first + 1; second < ends.size(); ++second) {
+            std::vector<std::size_t> multiply;
+            for (std::size_t k = 0; k < ends.size(); ++k)
+                if (k != first && k != second)
+                    multiply.push_back(ends[k]);
+            const std::size_t unsortedEnd = ends[first];
+            const std::size_t sortedEnd = ends[second];
+            if (!(unsorted < unsortedEnd && unsortedEnd < sorted && sorted < sortedEnd &&
+                  started < multiply[0] && multiply[0] < multiplied && multiplied < multiply[1]))
+                continue;
+            ++result.ways;
+            const auto overlaps = [&](std::size_t begin, std::size_t end) {
+                return begin < multiply[1] && multiplied < end;
+            };
+            if (overlaps(unsorted, unsortedEnd) || overlaps(sorted, sortedEnd))
+                ++result.mixed;
+        }
+    }
+    return result;
+}
+
 // "the sort printed 690 for [0]": the first value that is not the start's.
 std::string FirstDoubled(const Values& values)
 {
@@ -104,6 +150,10 @@ std::string FirstDoubled(const Values& values)
                 "]";
     return {};
 }
+
+constexpr const char* kFinalValuesEarly =
+    "the sort printed the values the doublings end with, and may have read some before the "
+    "last doubling";
 
 const Values& MultiplyFirstValues()
 {
@@ -190,12 +240,19 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
                                     : "a line begins after " + std::to_string(values) +
                                 " of the other's values");
     }
+    // After all ten values, a line is open until its line end.
+    if (const auto ends = OpenLines(output, unsorted, sorted, multiplied); ends.mixed > 0)
+        verdict.Add(ends.mixed == ends.ways, Damage::MixedLines,
+                    ends.mixed == ends.ways ? "a line begins before the other's line end"
+                                            : "a line begins before the other's line end, in "
+                                              "some ways to print the text");
 
     // The sort's own lines: in every way the text can be printed, taken
     // from the search; where it cannot visit them all, from the text where
     // no other line's values can stand among them.
     if (const auto texts = WorkersTexts(UnguardedBodies(), output, limits)) {
         std::size_t unsortedDoubled = 0;
+        std::size_t unsortedFinal = 0;
         std::size_t notAscending = 0;
         std::string unsortedWhy;
         std::string descentWhy;
@@ -204,11 +261,15 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
             const auto sortedLine = FindWholeLine(sort, kSorted);
             if (!unsortedLine || !sortedLine)
                 continue;
-            // Read after all doublings, the line shows their final values.
+            // Read after all doublings, the line shows their final values;
+            // it shows them too when each element was read after its own
+            // last doubling, some before the last of all.
             if (unsortedLine->values != kInitialValues &&
                 unsortedLine->values != MultiplyFirstValues()) {
                 ++unsortedDoubled;
                 unsortedWhy = FirstDoubled(unsortedLine->values);
+            } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
+                ++unsortedFinal;
             }
             if (const auto descent = Descent(sortedLine->values)) {
                 ++notAscending;
@@ -222,14 +283,28 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
                 verdict.Add(false, damage, why + ", in some ways to print the text");
         };
         add(unsortedDoubled, Damage::UnsortedDoubled, unsortedWhy);
+        if (unsortedFinal > 0)
+            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
         add(notAscending, Damage::SortedNotAscending, descentWhy);
     } else {
-        if (const auto line = CertainLine(output, kUnsorted);
-            line && line->values != kInitialValues && line->values != MultiplyFirstValues())
-            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(line->values));
-        if (const auto line = CertainLine(output, kSorted))
-            if (const auto descent = Descent(line->values))
-                verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
+        // Where the other worker's values may stand among the sort's, what
+        // the sort's line shows is left open.
+        constexpr const char* kUntold =
+            "the search could not tell the sort's values there from the other worker's";
+        const auto unsortedLine = CertainLine(output, kUnsorted);
+        if (!unsortedLine) {
+            if (unsorted < multiplied)
+                verdict.Add(false, Damage::UnsortedDoubled, kUntold);
+        } else if (unsortedLine->values != kInitialValues &&
+                   unsortedLine->values != MultiplyFirstValues()) {
+            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(unsortedLine->values));
+        } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
+            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
+        }
+        if (const auto line = CertainLine(output, kSorted); !line)
+            verdict.Add(false, Damage::SortedNotAscending, kUntold);
+        else if (const auto descent = Descent(line->values))
+            verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
     }
     // A start value twice may be a lost value, or one caught between a
     // swap's writes.

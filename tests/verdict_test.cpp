@@ -1,0 +1,157 @@
+// What a verdict says of a text, held against the runs that print it:
+// every schedule with up to two preemptions, run one by one, each showing
+// the damage that its execution decides. A kind is certain only if every
+// such run that prints the text shows it; where some show it and some do
+// not, it is possible and not certain; where some show it, the verdict
+// tells of it. Schedules with more preemptions may print the same text, so
+// this can only find a verdict wrong, never prove it right.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "causes/verdict.h"
+#include "execution/bodies.h"
+#include "execution/execution.h"
+#include "search/text_search.h"
+
+namespace {
+
+using namespace racelab;
+
+#ifdef LIGHT_EXPLORATION
+constexpr int kMostPreemptions = 1;
+#else
+constexpr int kMostPreemptions = 2;
+#endif
+
+struct Printings {
+    std::vector<DamageSet> damage;  // of each schedule that prints it, each set once
+    int fewest = 0;                 // preemptions of the simplest of them
+};
+
+// Every output of galmee's workers with at most `most` preemptions, and
+// the schedules that print it: those with k + 1 preemptions made from
+// those with k by one more switch after their last, where the running
+// worker could go on.
+std::map<std::string, Printings> PrintingsOfEachOutput(int most)
+{
+    std::map<std::string, Printings> shown;
+    Execution execution(UnguardedBodies());
+    Outcome outcome;
+    std::vector<std::uint32_t> points;
+    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
+    for (int k = 0; k <= most; ++k) {
+        RunOptions options;
+        options.switchPoints = k < most ? &points : nullptr;
+        std::vector<Schedule> next;
+        for (const Schedule& schedule : level) {
+            points.clear();
+            execution.Run(schedule, options, outcome);
+            const auto [at, first] = shown.try_emplace(outcome.output, Printings{{}, k});
+            auto& sets = at->second.damage;
+            if (std::find(sets.begin(), sets.end(), outcome.damage) == sets.end())
+                sets.push_back(outcome.damage);
+            for (const std::uint32_t point : points) {
+                next.push_back(schedule);
+                next.back().preemptions.push_back(point);
+            }
+        }
+        level = std::move(next);
+    }
+    return shown;
+}
+
+const std::map<std::string, Printings>& Shown()
+{
+    static const auto shown = PrintingsOfEachOutput(kMostPreemptions);
+    return shown;
+}
+
+// The kinds that a verdict tells of, certain or possible. A lost doubling
+// leaves no mark in the text, and the verdict does not tell of it.
+constexpr Damage kTold[] = {Damage::LineOrder, Damage::MixedLines, Damage::UnsortedDoubled,
+                            Damage::SortedNotAscending, Damage::ValueLost};
+
+// How many of the runs' sets of damage hold the kind.
+std::size_t Showing(const std::vector<DamageSet>& sets, Damage damage)
+{
+    return static_cast<std::size_t>(std::count_if(
+        sets.begin(), sets.end(), [&](const DamageSet& set) { return set.Has(damage); }));
+}
+
+void CheckVerdict(const std::string& output, const std::vector<DamageSet>& sets,
+                  const Verdict& verdict)
+{
+    SCOPED_TRACE(output);
+    for (int kind = 0; kind < kDamageKinds; ++kind) {
+        const auto damage = static_cast<Damage>(kind);
+        if (verdict.certain.Has(damage)) {
+            EXPECT_EQ(Showing(sets, damage), sets.size())
+                << DamageText(damage) << " is certain, and a run without it prints the text";
+        }
+    }
+    for (const Damage damage : kTold) {
+        const std::size_t showing = Showing(sets, damage);
+        if (showing > 0 && showing < sets.size()) {
+            EXPECT_TRUE(verdict.possible.Has(damage) && !verdict.certain.Has(damage))
+                << DamageText(damage) << ": some runs that print the text show it, some not";
+        }
+        if (showing > 0) {
+            EXPECT_TRUE(verdict.certain.Has(damage) || verdict.possible.Has(damage))
+                << DamageText(damage) << ": a run that prints the text shows it, untold";
+        }
+    }
+}
+
+using Entry = std::pair<const std::string, Printings>;
+
+// The texts that runs print differently damaged, all of them; those that
+// a schedule with at most `simple` preemptions prints, all of them; and of
+// the others, one in `oneIn`, at random.
+std::vector<const Entry*> Sample(int simple, unsigned oneIn, unsigned seed)
+{
+    std::vector<const Entry*> sample;
+    std::mt19937 random(seed);
+    for (const Entry& entry : Shown())
+        if (entry.second.damage.size() > 1 || entry.second.fewest <= simple ||
+            random() % oneIn == 0)
+            sample.push_back(&entry);
+    return sample;
+}
+
+// The verdict as racelab gives it, with the search's own limits. A text of
+// many preemptions can cost the search seconds: most of these come from
+// one.
+TEST(VerdictTest, CertainAndPossibleHoldForEveryScheduleUpToTwoPreemptions)
+{
+#ifdef LIGHT_EXPLORATION
+    const auto sample = Sample(-1, 6, 21);
+#else
+    const auto sample = Sample(1, 2000, 21);
+#endif
+    ASSERT_GT(sample.size(), 40u);
+    for (const Entry* entry : sample)
+        CheckVerdict(entry->first, entry->second.damage, JudgeText(entry->first));
+}
+
+// With the search stopped at once, the sort's lines are read from the text
+// alone; what the verdict claims must hold all the same.
+TEST(VerdictTest, CertainAndPossibleHoldWhereTheSearchGivesUp)
+{
+    const TextSearchLimits none{1, 1, 1};
+#ifdef LIGHT_EXPLORATION
+    const auto sample = Sample(-1, 3, 22);
+#else
+    const auto sample = Sample(-1, 40, 22);
+#endif
+    ASSERT_GT(sample.size(), 50u);
+    for (const Entry* entry : sample)
+        CheckVerdict(entry->first, entry->second.damage, JudgeText(entry->first, none));
+}
+
+}  // namespace
