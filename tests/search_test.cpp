@@ -136,6 +136,22 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
 }
 
 #ifndef LIGHT_EXPLORATION  // a text not found costs the search's whole bound
+// A text whose values leave eight ways to split it between the workers:
+// one is found in a few thousand states, five are ruled out in fewer than
+// a million, and two are not decided in millions. The ways take turns, so
+// the easy one is not held up by the hard ones (searched way after way, it
+// took 9.6 million states).
+TEST(SearchTest, AWayHardToRuleOutDoesNotHoldUpOneEasyToFind)
+{
+    const Schedule made{Worker::Multiply,
+                        {6, 86, 112, 137, 179, 212, 247, 273, 314, 316, 357, 363, 398, 432}};
+    const std::string output = Printed(made);
+    const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+    ASSERT_TRUE(found.schedule.has_value());
+    CheckFoundOrBound(output, found);
+    EXPECT_LT(found.states, 3'000'000u);
+}
+
 // Preemptions anywhere make the hardest texts: the search finds most, and
 // of those it does not it claims nothing.
 TEST(SearchTest, ClaimsNothingFalseOfRunsPreemptedAnywhere)

@@ -32,6 +32,7 @@ public:
     void Clear()
     {
         slots_.assign(16, kEmpty);
+        slots_.shrink_to_fit();
         count_ = 0;
     }
     std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(std::uint32_t); }

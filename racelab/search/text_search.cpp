@@ -165,12 +165,18 @@ public:
     // but in a share of states (chosen by the seed) the other; of steps that
     // do not depend on each other, only the sort's before the multiply
     // worker's.
+    // Depth first for any goal. The states it kept are let go at its end:
+    // a restart begins afresh, and what the workers' positions learnt stays.
     Ended Any(std::size_t limit, std::uint64_t seed, std::vector<Worker>& choices)
     {
-        return DepthFirst(limit, seed, [&](std::uint32_t goal) {
+        const Ended ended = DepthFirst(limit, seed, [&](std::uint32_t goal) {
             choices = Path(goal);
             return true;
         });
+        records_.clear();
+        records_.shrink_to_fit();
+        table_.Clear();
+        return ended;
     }
 
     // What each worker inserted, at every goal; needs exact positions.
@@ -574,6 +580,103 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
     return compacted;
 }
 
+// What the search learnt of one way of making the text.
+struct WayDecision {
+    Space::Ended ended = Space::Ended::Limit;  // Limit: undecided
+    std::vector<Worker> choices;               // with Found: the worker of each step
+};
+
+// Decides the ways, each searched with all its values known, in turns:
+// round after round, each way still undecided gets a restart of the
+// depth-first search and, where the workers take no lock, one of the
+// search led by the sort, each within `base` states times the round's term
+// of the Luby sequence. A way is decided when a schedule makes it or a
+// search exhausts it, and left undecided when it has spent
+// `limits.anyStates` states in each search, or all ways together
+// `totalStates`. Turns keep a way that is hard to decide from holding up
+// one that is easy: most ways that a text's values allow are ruled out in
+// a few thousand states, while ruling out others takes millions. With
+// `firstOnly`, the first schedule found ends the search.
+std::vector<WayDecision> DecideWays(const Bodies& bodies, const std::string& text,
+                                    const std::vector<TextSplit::Way>& ways,
+                                    const TextSearchLimits& limits, std::size_t totalStates,
+                                    bool firstOnly, TextSearchResult& result)
+{
+    const auto& shapes = WorkerShapes();
+    const bool led = !TakesLocks(bodies);
+    const std::size_t base = std::max<std::size_t>(limits.restartStates / ways.size(), 16'384);
+    struct Way {
+        Prospects prospects;
+        std::unique_ptr<Space> space;
+        std::size_t depthFirstStates = 0;
+        std::size_t ledStates = 0;
+    };
+    std::vector<Way> searched;
+    searched.reserve(ways.size());
+    for (const TextSplit::Way& way : ways)
+        searched.push_back({Prospects(std::vector<TextSplit::Way>{way}, shapes), nullptr, 0, 0});
+    std::vector<WayDecision> decisions(ways.size());
+    std::vector<bool> open(ways.size(), true);
+    std::size_t used = 0;
+    const auto memory = [&] {
+        std::size_t bytes = 0;
+        for (const Way& way : searched)
+            bytes += way.space ? way.space->MemoryBytes() : 0;
+        result.memoryBytes = std::max(result.memoryBytes, bytes);
+    };
+    for (std::uint64_t round = 0; used < totalStates; ++round) {
+        const std::size_t budget = base * Luby(round + 1);
+        bool anyOpen = false;
+        for (std::size_t i = 0; i < ways.size() && used < totalStates; ++i) {
+            if (!open[i])
+                continue;
+            Way& way = searched[i];
+            WayDecision& decision = decisions[i];
+            if (way.depthFirstStates < limits.anyStates) {
+                if (!way.space)
+                    way.space = std::make_unique<Space>(bodies, text, way.prospects);
+                const std::uint64_t before = way.space->States();
+                decision.ended = way.space->Any(
+                    std::min({budget, limits.anyStates - way.depthFirstStates, totalStates - used}),
+                    round, decision.choices);
+                const auto states = static_cast<std::size_t>(way.space->States() - before);
+                way.depthFirstStates += states;
+                used += states;
+                result.states += states;
+                memory();
+            }
+            if (decision.ended == Space::Ended::Limit && led && way.ledStates < limits.anyStates &&
+                used < totalStates) {
+                const SortLedResult sortLed = SearchLedBySort(
+                    bodies, text, way.prospects,
+                    std::min({budget, limits.anyStates - way.ledStates, totalStates - used}),
+                    round);
+                way.ledStates += sortLed.states;
+                used += sortLed.states;
+                result.states += sortLed.states;
+                result.memoryBytes = std::max(result.memoryBytes, sortLed.memoryBytes);
+                if (sortLed.ended == SortLedResult::Ended::Found) {
+                    decision.ended = Space::Ended::Found;
+                    decision.choices = sortLed.choices;
+                } else if (sortLed.ended == SortLedResult::Ended::Exhausted) {
+                    decision.ended = Space::Ended::Exhausted;
+                }
+            }
+            if (decision.ended == Space::Ended::Found && firstOnly)
+                return decisions;
+            open[i] = decision.ended == Space::Ended::Limit &&
+                (way.depthFirstStates < limits.anyStates ||
+                 (led && way.ledStates < limits.anyStates));
+            if (decision.ended != Space::Ended::Limit)
+                way.space.reset();
+            anyOpen = anyOpen || open[i];
+        }
+        if (!anyOpen)
+            break;
+    }
+    return decisions;
+}
+
 // The text as one worker printed it in this way of making it.
 std::string Printed(const WorkerShape& shape, const std::vector<std::uint32_t>& values)
 {
@@ -615,22 +718,18 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
     } else if (ended == Space::Ended::Limit) {
         result.fewestAtLeast = reached;
         if (ways && ways->size() <= kWaysOneByOne) {
-            bool exhausted = true;
-            ended = Space::Ended::Limit;
-            for (const TextSplit::Way& way : *ways) {
-                const Prospects pinned(std::vector<TextSplit::Way>{way}, shapes);
-                Space alone(bodies, text, pinned);
-                const Space::Ended one = Any(bodies, text, pinned, alone, limits, choices, result);
-                result.states += alone.States();
-                result.memoryBytes = std::max(result.memoryBytes, alone.MemoryBytes());
-                exhausted = exhausted && one == Space::Ended::Exhausted;
-                if (one == Space::Ended::Found) {
-                    ended = one;
-                    break;
+            const auto decisions = DecideWays(bodies, text, *ways, limits,
+                                              2 * limits.anyStates * ways->size(), true, result);
+            ended =
+                std::all_of(decisions.begin(), decisions.end(),
+                            [](const WayDecision& d) { return d.ended == Space::Ended::Exhausted; })
+                ? Space::Ended::Exhausted
+                : Space::Ended::Limit;
+            for (const WayDecision& decision : decisions)
+                if (decision.ended == Space::Ended::Found) {
+                    ended = Space::Ended::Found;
+                    choices = decision.choices;
                 }
-            }
-            if (exhausted)
-                ended = Space::Ended::Exhausted;
         } else {
             ended = Any(bodies, text, prospects, space, limits, choices, result);
         }
@@ -660,16 +759,16 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
     const auto ways = split.Ways(kMostWays);
     if (!ways)
         return std::nullopt;
-    for (const TextSplit::Way& way : *ways) {
-        const Prospects prospects(std::vector<TextSplit::Way>{way}, shapes);
-        Space space(bodies, text, prospects);
-        std::vector<Worker> choices;
-        TextSearchResult searched;
-        const Space::Ended ended = Any(bodies, text, prospects, space, limits, choices, searched);
-        if (ended == Space::Ended::Limit)
+    TextSearchResult searched;
+    const auto decisions =
+        DecideWays(bodies, text, *ways, limits, limits.waysStates, false, searched);
+    for (std::size_t i = 0; i < ways->size(); ++i) {
+        const WayDecision& decision = decisions[i];
+        if (decision.ended == Space::Ended::Limit)
             return std::nullopt;
-        if (ended == Space::Ended::Found && Checked(bodies, choices, text))
-            texts.insert({Printed(shapes[0], way.values[0]), Printed(shapes[1], way.values[1])});
+        if (decision.ended == Space::Ended::Found && Checked(bodies, decision.choices, text))
+            texts.insert({Printed(shapes[0], (*ways)[i].values[0]),
+                          Printed(shapes[1], (*ways)[i].values[1])});
     }
     return texts;
 }

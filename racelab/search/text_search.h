@@ -12,12 +12,15 @@
 // the order of the preemptions spent, so the first schedule found has the
 // fewest. If that exceeds its bound, no schedule with fewer preemptions
 // than it had reached prints the text, and it looks depth first for any
-// schedule, with restarts in other orders: led by the sort where the
-// workers take no lock (sort_led.h), and then, or else, over both
-// workers' steps, of steps that do not touch the same element or the
-// output trying only one order. A schedule found so is given the fewest
-// preemptions that its order of dependent steps allows. Every schedule it
-// gives was replayed and printed the text.
+// schedule, with restarts in other orders, in two ways: over both workers'
+// steps, of steps that do not touch the same element or the output trying
+// only one order; and, where the workers take no lock, led by the sort
+// (sort_led.h). Where the text's values allow few ways to split it between
+// the workers, each way is searched with its values known, the ways taking
+// turns, so that one hard to rule out does not hold up one easy to find. A
+// schedule found so is given the fewest preemptions that its order of
+// dependent steps allows. Every schedule it gives was replayed and printed
+// the text.
 
 #include <array>
 #include <cstddef>
@@ -38,6 +41,9 @@ struct TextSearchLimits {
     // and of its first restart; later ones may keep more.
     std::size_t anyStates = 2'000'000;
     std::size_t restartStates = 250'000;
+    // The most states that deciding every way to print a text may take,
+    // over all the ways, where each must be decided.
+    std::size_t waysStates = 300'000;
 };
 
 struct TextSearchResult {
