@@ -404,67 +404,6 @@ std::uint64_t Luby(std::uint64_t i)
     }
 }
 
-// Depth first with restarts, each in another order, until one finds a
-// schedule, one reaches every state, or all together reach their limit.
-// Their limits follow the Luby sequence: restarts that end early cost
-// little, and now and then a long one goes deeper.
-Space::Ended AnyWithRestarts(Space& space, const TextSearchLimits& limits,
-                             std::vector<Worker>& choices)
-{
-    std::size_t used = 0;
-    for (std::uint64_t seed = 0; used < limits.anyStates; ++seed) {
-        const std::uint64_t size = Luby(seed + 1);
-        const std::size_t limit =
-            std::min<std::size_t>(limits.restartStates * size, limits.anyStates - used);
-        const std::uint64_t before = space.States();
-        const Space::Ended ended = space.Any(limit, seed, choices);
-        used += static_cast<std::size_t>(space.States() - before);
-        if (ended != Space::Ended::Limit)
-            return ended;
-    }
-    return Space::Ended::Limit;
-}
-
-// The search led by the sort, with restarts as AnyWithRestarts has them.
-Space::Ended LedWithRestarts(const Bodies& bodies, const std::string& text,
-                             const Prospects& prospects, const TextSearchLimits& limits,
-                             std::vector<Worker>& choices, TextSearchResult& result)
-{
-    std::size_t used = 0;
-    for (std::uint64_t seed = 0; used < limits.anyStates; ++seed) {
-        const std::size_t limit =
-            std::min<std::size_t>(limits.restartStates * Luby(seed + 1), limits.anyStates - used);
-        const SortLedResult led = SearchLedBySort(bodies, text, prospects, limit, seed);
-        used += led.states;
-        result.states += led.states;
-        result.memoryBytes = std::max(result.memoryBytes, led.memoryBytes);
-        switch (led.ended) {
-        case SortLedResult::Ended::Found:
-            choices = led.choices;
-            return Space::Ended::Found;
-        case SortLedResult::Ended::Exhausted:
-            return Space::Ended::Exhausted;
-        case SortLedResult::Ended::Limit:
-            break;
-        }
-    }
-    return Space::Ended::Limit;
-}
-
-// Any schedule that prints the text: led by the sort where the workers take
-// no lock, and then, or else, depth first over both workers' steps.
-Space::Ended Any(const Bodies& bodies, const std::string& text, const Prospects& prospects,
-                 Space& space, const TextSearchLimits& limits, std::vector<Worker>& choices,
-                 TextSearchResult& result)
-{
-    Space::Ended ended = Space::Ended::Limit;
-    if (!TakesLocks(bodies))
-        ended = LedWithRestarts(bodies, text, prospects, limits, choices, result);
-    if (ended == Space::Ended::Limit)
-        ended = AnyWithRestarts(space, limits, choices);
-    return ended;
-}
-
 // The schedule that the choices make, once a run has checked that it prints
 // the text.
 std::optional<Schedule> Checked(const Bodies& bodies, const std::vector<Worker>& choices,
@@ -580,78 +519,83 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
     return compacted;
 }
 
-// What the search learnt of one way of making the text.
-struct WayDecision {
+// What the search learnt of one part of the text's prospects.
+struct Decision {
     Space::Ended ended = Space::Ended::Limit;  // Limit: undecided
     std::vector<Worker> choices;               // with Found: the worker of each step
 };
 
-// Decides the ways, each searched with all its values known, in turns:
-// round after round, each way still undecided gets a restart of the
-// depth-first search and, where the workers take no lock, one of the
-// search led by the sort, each within `base` states times the round's term
-// of the Luby sequence. A way is decided when a schedule makes it or a
-// search exhausts it, and left undecided when it has spent
-// `limits.anyStates` states in each search, or all ways together
-// `totalStates`. Turns keep a way that is hard to decide from holding up
+// Looks for a schedule in each part of the text's prospects (a way to split
+// it between the workers, with all its values known, or all the ways at
+// once), depth first with restarts, in turns: round after round, each part
+// still undecided gets a restart over both workers' steps and, where the
+// workers take no lock, one led by the sort, each in another order and
+// within `base` states times the round's term of the Luby sequence
+// (1, 1, 2, 1, 1, 2, 4, ...: restarts that end early cost little, and now
+// and then a long one goes deeper). A part is decided when a schedule is
+// found in it or a search exhausts it, and left undecided when it has spent
+// `limits.anyStates` states in each search, or all parts together
+// `totalStates`. Turns keep a part that is hard to decide from holding up
 // one that is easy: most ways that a text's values allow are ruled out in
-// a few thousand states, while ruling out others takes millions. With
+// a few thousand states, while ruling out others takes millions; and each
+// search finds at once some schedules that the other misses. With
 // `firstOnly`, the first schedule found ends the search.
-std::vector<WayDecision> DecideWays(const Bodies& bodies, const std::string& text,
-                                    const std::vector<TextSplit::Way>& ways,
-                                    const TextSearchLimits& limits, std::size_t totalStates,
-                                    bool firstOnly, TextSearchResult& result)
+std::vector<Decision> Decide(const Bodies& bodies, const std::string& text,
+                             const std::vector<Prospects>& parts, const TextSearchLimits& limits,
+                             std::size_t totalStates, bool firstOnly, TextSearchResult& result)
 {
-    const auto& shapes = WorkerShapes();
     const bool led = !TakesLocks(bodies);
-    const std::size_t base = std::max<std::size_t>(limits.restartStates / ways.size(), 16'384);
-    struct Way {
-        Prospects prospects;
+    const std::size_t base = std::max<std::size_t>(limits.restartStates / parts.size(), 16'384);
+    struct Part {
         std::unique_ptr<Space> space;
         std::size_t depthFirstStates = 0;
         std::size_t ledStates = 0;
     };
-    std::vector<Way> searched;
-    searched.reserve(ways.size());
-    for (const TextSplit::Way& way : ways)
-        searched.push_back({Prospects(std::vector<TextSplit::Way>{way}, shapes), nullptr, 0, 0});
-    std::vector<WayDecision> decisions(ways.size());
-    std::vector<bool> open(ways.size(), true);
+    std::vector<Part> searched(parts.size());
+    std::vector<Decision> decisions(parts.size());
+    std::vector<bool> open(parts.size(), true);
     std::size_t used = 0;
     const auto memory = [&] {
         std::size_t bytes = 0;
-        for (const Way& way : searched)
-            bytes += way.space ? way.space->MemoryBytes() : 0;
+        for (const Part& part : searched)
+            bytes += part.space ? part.space->MemoryBytes() : 0;
         result.memoryBytes = std::max(result.memoryBytes, bytes);
     };
+    std::uint64_t longest = 0;
     for (std::uint64_t round = 0; used < totalStates; ++round) {
-        const std::size_t budget = base * Luby(round + 1);
+        const std::uint64_t term = Luby(round + 1);
+        const std::size_t budget = base * term;
+        // The first restart of each larger size goes in the searches' own
+        // order, which finds most schedules; the others in other orders.
+        const std::uint64_t seed = term > longest ? 0 : round;
+        longest = std::max(longest, term);
         bool anyOpen = false;
-        for (std::size_t i = 0; i < ways.size() && used < totalStates; ++i) {
+        for (std::size_t i = 0; i < parts.size() && used < totalStates; ++i) {
             if (!open[i])
                 continue;
-            Way& way = searched[i];
-            WayDecision& decision = decisions[i];
-            if (way.depthFirstStates < limits.anyStates) {
-                if (!way.space)
-                    way.space = std::make_unique<Space>(bodies, text, way.prospects);
-                const std::uint64_t before = way.space->States();
-                decision.ended = way.space->Any(
-                    std::min({budget, limits.anyStates - way.depthFirstStates, totalStates - used}),
-                    round, decision.choices);
-                const auto states = static_cast<std::size_t>(way.space->States() - before);
-                way.depthFirstStates += states;
+            Part& part = searched[i];
+            Decision& decision = decisions[i];
+            if (part.depthFirstStates < limits.anyStates) {
+                if (!part.space)
+                    part.space = std::make_unique<Space>(bodies, text, parts[i]);
+                const std::uint64_t before = part.space->States();
+                decision.ended =
+                    part.space->Any(std::min({budget, limits.anyStates - part.depthFirstStates,
+                                              totalStates - used}),
+                                    seed, decision.choices);
+                const auto states = static_cast<std::size_t>(part.space->States() - before);
+                part.depthFirstStates += states;
                 used += states;
                 result.states += states;
                 memory();
             }
-            if (decision.ended == Space::Ended::Limit && led && way.ledStates < limits.anyStates &&
+            if (decision.ended == Space::Ended::Limit && led && part.ledStates < limits.anyStates &&
                 used < totalStates) {
                 const SortLedResult sortLed = SearchLedBySort(
-                    bodies, text, way.prospects,
-                    std::min({budget, limits.anyStates - way.ledStates, totalStates - used}),
-                    round);
-                way.ledStates += sortLed.states;
+                    bodies, text, parts[i],
+                    std::min({budget, limits.anyStates - part.ledStates, totalStates - used}),
+                    seed);
+                part.ledStates += sortLed.states;
                 used += sortLed.states;
                 result.states += sortLed.states;
                 result.memoryBytes = std::max(result.memoryBytes, sortLed.memoryBytes);
@@ -665,10 +609,10 @@ std::vector<WayDecision> DecideWays(const Bodies& bodies, const std::string& tex
             if (decision.ended == Space::Ended::Found && firstOnly)
                 return decisions;
             open[i] = decision.ended == Space::Ended::Limit &&
-                (way.depthFirstStates < limits.anyStates ||
-                 (led && way.ledStates < limits.anyStates));
+                (part.depthFirstStates < limits.anyStates ||
+                 (led && part.ledStates < limits.anyStates));
             if (decision.ended != Space::Ended::Limit)
-                way.space.reset();
+                part.space.reset();
             anyOpen = anyOpen || open[i];
         }
         if (!anyOpen)
@@ -694,7 +638,8 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
                               const TextSearchLimits& limits)
 {
     constexpr std::size_t kMostWays = 4096;
-    // A few ways are searched one by one, each with all its values known.
+    // A few ways are searched each with all its values known, in turns;
+    // more, all at once.
     constexpr std::size_t kWaysOneByOne = 8;
     TextSearchResult result;
     const auto& shapes = WorkerShapes();
@@ -706,10 +651,15 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
         return result;
     }
     const Prospects prospects = ways ? Prospects(*ways, shapes) : Prospects(split, shapes);
-    Space space(bodies, text, prospects);
     std::vector<Worker> choices;
     int reached = 0;
-    Space::Ended ended = space.Fewest(limits.fewestStates, choices, reached);
+    Space::Ended ended = Space::Ended::Limit;
+    {
+        Space space(bodies, text, prospects);
+        ended = space.Fewest(limits.fewestStates, choices, reached);
+        result.states += space.States();
+        result.memoryBytes = space.MemoryBytes();
+    }  // its states are let go before any other search begins
     if (ended == Space::Ended::Found) {
         result.schedule = Checked(bodies, choices, text);
         result.fewestProven = result.schedule.has_value();
@@ -717,22 +667,24 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             result.fewestAtLeast = static_cast<int>(result.schedule->preemptions.size());
     } else if (ended == Space::Ended::Limit) {
         result.fewestAtLeast = reached;
+        std::vector<Prospects> parts;
         if (ways && ways->size() <= kWaysOneByOne) {
-            const auto decisions = DecideWays(bodies, text, *ways, limits,
-                                              2 * limits.anyStates * ways->size(), true, result);
-            ended =
-                std::all_of(decisions.begin(), decisions.end(),
-                            [](const WayDecision& d) { return d.ended == Space::Ended::Exhausted; })
-                ? Space::Ended::Exhausted
-                : Space::Ended::Limit;
-            for (const WayDecision& decision : decisions)
-                if (decision.ended == Space::Ended::Found) {
-                    ended = Space::Ended::Found;
-                    choices = decision.choices;
-                }
+            for (const TextSplit::Way& way : *ways)
+                parts.emplace_back(std::vector<TextSplit::Way>{way}, shapes);
         } else {
-            ended = Any(bodies, text, prospects, space, limits, choices, result);
+            parts.push_back(prospects);
         }
+        const auto decisions =
+            Decide(bodies, text, parts, limits, 2 * limits.anyStates * parts.size(), true, result);
+        ended = std::all_of(decisions.begin(), decisions.end(),
+                            [](const Decision& d) { return d.ended == Space::Ended::Exhausted; })
+            ? Space::Ended::Exhausted
+            : Space::Ended::Limit;
+        for (const Decision& decision : decisions)
+            if (decision.ended == Space::Ended::Found) {
+                ended = Space::Ended::Found;
+                choices = decision.choices;
+            }
         if (ended == Space::Ended::Found)
             result.schedule = Checked(bodies, choices, text);
         if (result.schedule)
@@ -742,8 +694,6 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             static_cast<int>(result.schedule->preemptions.size()) <= result.fewestAtLeast;
     }
     result.impossible = ended == Space::Ended::Exhausted;
-    result.states += space.States();
-    result.memoryBytes = std::max(result.memoryBytes, space.MemoryBytes());
     return result;
 }
 
@@ -759,14 +709,16 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
     const auto ways = split.Ways(kMostWays);
     if (!ways)
         return std::nullopt;
+    std::vector<Prospects> parts;
+    for (const TextSplit::Way& way : *ways)
+        parts.emplace_back(std::vector<TextSplit::Way>{way}, shapes);
     TextSearchResult searched;
-    const auto decisions =
-        DecideWays(bodies, text, *ways, limits, limits.waysStates, false, searched);
+    const auto decisions = Decide(bodies, text, parts, limits, limits.waysStates, false, searched);
     for (std::size_t i = 0; i < ways->size(); ++i) {
-        const WayDecision& decision = decisions[i];
-        if (decision.ended == Space::Ended::Limit)
+        if (decisions[i].ended == Space::Ended::Limit)
             return std::nullopt;
-        if (decision.ended == Space::Ended::Found && Checked(bodies, decision.choices, text))
+        if (decisions[i].ended == Space::Ended::Found &&
+            Checked(bodies, decisions[i].choices, text))
             texts.insert({Printed(shapes[0], (*ways)[i].values[0]),
                           Printed(shapes[1], (*ways)[i].values[1])});
     }
