@@ -2,8 +2,9 @@
 # Measures racelab explain on outputs that galmee printed and on outputs of
 # random schedules, and prints, for each set, the figures the README gives:
 # the distinct outputs, how many were explained (exit 0), the most
-# preemptions any schedule found needed, the seconds per output (median and
-# largest) and the largest peak memory of one explain.
+# preemptions any schedule found needed, the seconds per output (median,
+# largest, and how many took over 2 s) and the largest peak memory of one
+# explain.
 #
 # The captures, N runs each, one run at a time at a pseudo-terminal
 # (racelab run --keep):
@@ -63,11 +64,11 @@ explain_all() {
     done
     sort -n -k1 "$scratch/times" | awk -v name="$name" -v all=$((explained + missed)) \
         -v explained="$explained" -v most="$most" '
-        { t[NR] = $1; if ($2 + 0 > m) m = $2 + 0 }
+        { t[NR] = $1; if ($2 + 0 > m) m = $2 + 0; if ($1 + 0 > 2) slow++ }
         END {
             printf "%-8s %6d distinct  %6d explained  most preemptions %3d  " \
-                   "seconds median %.2f largest %.2f  peak %d MiB\n",
-                   name, all, explained, most, t[int((NR + 1) / 2)], t[NR], m / 1024
+                   "seconds median %.2f largest %.2f (%d over 2 s)  peak %d MiB\n",
+                   name, all, explained, most, t[int((NR + 1) / 2)], t[NR], slow, m / 1024
         }'
 }
 
