@@ -26,6 +26,7 @@
 #include "run_program.h"
 #include "search/explorer.h"
 #include "temp_dir.h"
+#include "views/narrate.h"
 #include "views/svg.h"
 #include "xml_document.h"
 
@@ -228,6 +229,33 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
 
 // The values of the output that show each kind of damage in the simplest
 // schedule of that kind, as its story tells them.
+// The picture's caption tells each kind of damage in a run in the words of
+// the text view, for the simplest schedule of each kind.
+TEST(PictureTest, TheCaptionTellsEachCauseAsTheTextDoes)
+{
+    const auto schedules = SimplestOfEachKind();
+    ASSERT_EQ(schedules.size(), static_cast<std::size_t>(kDamageKinds));
+    for (const auto& [kind, schedule] : schedules) {
+        SCOPED_TRACE(DamageText(kind));
+        const Drawn drawn = Draw(UnguardedBodies(), schedule);
+        const auto reading = ReadXml(drawn.svg);
+        ASSERT_TRUE(reading.root) << reading.fault;
+        const std::string text = Narrate(schedule, drawn.traced, drawn.causes);
+        for (const Damage damage : kAllDamage) {
+            if (!drawn.traced.damage.Has(damage))
+                continue;
+            std::string caption;
+            for (const XmlElement* line :
+                 WithClass(*reading.root, std::string("caption-") + PictureName(damage)))
+                caption += (caption.empty() ? "" : " ") + line->text;
+            // The text tells it on a line of its own, indented by two blanks.
+            const std::size_t at = text.find("\n  " + caption + "\n");
+            EXPECT_NE(at, std::string::npos) << caption << "\nnot in\n" << text;
+            EXPECT_TRUE(caption.starts_with(DamageText(damage) + ": ")) << caption;
+        }
+    }
+}
+
 TEST(PictureTest, TheOutputIsMarkedWhereTheDamageShows)
 {
     const std::vector<std::pair<Damage, std::vector<std::string>>> expected{

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "array_steps.h"
+#include "printed_lines.h"
+#include "step_layout.h"
 
 namespace racelab {
 
@@ -13,29 +15,28 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
-constexpr std::string_view kSorted = "Sortiertes Array: ";
-constexpr std::string_view kMultiplied = "Array (Multiply): ";
+using prefixes::kMultiplied;
+using prefixes::kSorted;
+using prefixes::kUnsorted;
 
 // The run's trace, with the sort worker's steps sorted into what its code
 // does: the unsorted line, ten passes of the selection sort, the sorted
-// line. Its steps come in a fixed order, whatever the values: 32 for each
-// line (the prefix, then " ", a read and the value ten times, then endl),
-// and for the pass of position j, 2 (10 - j) comparison reads, then the
-// swap's two reads and two writes.
+// line, in the fixed order that arraydemo/step_layout.h counts.
 class Trace {
 public:
     explicit Trace(const Outcome& traced) : traced_(traced)
     {
         for (std::size_t i = 0; i < Events().size(); ++i)
             (Events()[i].worker == Worker::Sort ? sort_ : multiply_).push_back(i);
-        complete_ = sort_.size() == 32 + 150 + 32;
+        complete_ = sort_.size() == static_cast<std::size_t>(steps::kSort);
         if (!complete_)
             return;
-        std::size_t at = 32;
+        std::size_t at = steps::kPrintArray;
         for (std::size_t j = 0; j < kArraySize; ++j) {
             Pass& pass = passes_[j];
-            const std::size_t comparisons = 2 * (kArraySize - j);
+            // Its comparison reads, then the swap's two reads and two writes.
+            const auto comparisons =
+                static_cast<std::size_t>(steps::SortPass(static_cast<int>(j)) - 4);
             pass.comparisons.assign(sort_.begin() + static_cast<std::ptrdiff_t>(at),
                                     sort_.begin() + static_cast<std::ptrdiff_t>(at + comparisons));
             at += comparisons;
@@ -46,8 +47,9 @@ public:
             at += 4;
         }
         for (std::size_t k = 0; k < kArraySize; ++k) {
-            unsortedReads_[k] = sort_[2 + 3 * k];
-            sortedReads_[k] = sort_[at + 2 + 3 * k];
+            const auto read = static_cast<std::size_t>(steps::PrintRead(static_cast<int>(k)));
+            unsortedReads_[k] = sort_[read];
+            sortedReads_[k] = sort_[steps::kSortedLine + read];
         }
     }
 
@@ -125,15 +127,56 @@ private:
     std::array<std::size_t, kArraySize> sortedReads_{};
 };
 
+// What each of a cause's steps did, as Mechanism says.
+std::vector<Role> RolesOf(Mechanism mechanism, std::size_t steps)
+{
+    switch (mechanism) {
+    case Mechanism::LineBetweenLines:
+        return {Role::SortFirstLineBegins, Role::MultiplyLineBegins, Role::SortSecondLineBegins};
+    case Mechanism::LineInsideLine:
+        return {Role::LineBegins, Role::LineBeginsInside, Role::FirstLineEnds};
+    case Mechanism::PrintedDuringDoublings:
+        return {Role::PrintedDoubled, Role::DoublingThatMadeIt, Role::PrintedBeforeDoublingsDone};
+    case Mechanism::DoubledAfterPlaced:
+        return {Role::Placed, Role::DoubledAfter, Role::DoubledAfter, Role::Printed,
+                Role::PrintedNextSmaller};
+    case Mechanism::ChangedAfterCompared:
+        return {Role::ComparedRejected,  Role::ComparedKept, Role::DoubledAfter,
+                Role::DoubledAfter,      Role::Placed,       Role::Printed,
+                Role::PrintedNextSmaller};
+    case Mechanism::DoubledDuringPass: {
+        std::vector<Role> roles(steps >= 5 ? steps - 5 : 0, Role::ReadByPass);
+        for (const Role role : {Role::DoubledAfter, Role::DoubledAfter, Role::Placed, Role::Printed,
+                                Role::PrintedNextSmaller})
+            roles.push_back(role);
+        return roles;
+    }
+    case Mechanism::LostUpdate:
+        return {Role::StaleRead, Role::WrittenMeanwhile, Role::WrittenMeanwhile,
+                Role::OverwritingWrite};
+    }
+    return {};
+}
+
+Cause MakeCause(Damage damage, Mechanism mechanism, std::vector<std::size_t> steps)
+{
+    Cause cause;
+    cause.damage = damage;
+    cause.mechanism = mechanism;
+    cause.roles = RolesOf(mechanism, steps.size());
+    cause.steps = std::move(steps);
+    return cause;
+}
+
 std::optional<Cause> LinesOutOfOrder(const Trace& trace)
 {
     const std::size_t unsorted = trace.Begins(kUnsorted);
     const std::size_t multiplied = trace.Begins(kMultiplied);
     const std::size_t sorted = trace.Begins(kSorted);
-    if (unsorted == kNone || multiplied == kNone || sorted == kNone ||
-        !(unsorted < multiplied && multiplied < sorted))
+    if (!OutsideLockedOrder(unsorted, multiplied, sorted))
         return std::nullopt;
-    return Cause{Damage::LineOrder, Mechanism::LineBetweenLines, {unsorted, multiplied, sorted}};
+    return MakeCause(Damage::LineOrder, Mechanism::LineBetweenLines,
+                     {unsorted, multiplied, sorted});
 }
 
 std::optional<Cause> LinesMixed(const Trace& trace)
@@ -157,7 +200,7 @@ std::optional<Cause> LinesMixed(const Trace& trace)
                    !(trace.At(end).worker == trace.At(other).worker &&
                      trace.At(end).kind == Event::Insert && trace.Text(end) == "\r\n"))
                 ++end;
-            return Cause{Damage::MixedLines, Mechanism::LineInsideLine, {other, i, end}};
+            return MakeCause(Damage::MixedLines, Mechanism::LineInsideLine, {other, i, end});
         }
     }
     return std::nullopt;
@@ -193,8 +236,8 @@ std::optional<Cause> PrintedDuringDoublings(const Trace& trace, const Outcome& t
     for (std::size_t i = 0; i < doubled; ++i)
         if (trace.At(i).kind == Event::Write && trace.At(i).instance == trace.At(doubled).instance)
             made = i;
-    return Cause{
-        Damage::UnsortedDoubled, Mechanism::PrintedDuringDoublings, {doubled, made, early}};
+    return MakeCause(Damage::UnsortedDoubled, Mechanism::PrintedDuringDoublings,
+                     {doubled, made, early});
 }
 
 // The last read by the write's worker, before it, of what the write
@@ -228,8 +271,8 @@ std::optional<Cause> LostUpdate(const Trace& trace, const Outcome& traced, std::
             continue;
         const auto between = trace.WritesBetween(Other(event.worker), event.index, read, write);
         if (!between.empty())
-            return Cause{
-                damage, Mechanism::LostUpdate, {read, between.front(), between.back(), write}};
+            return MakeCause(damage, Mechanism::LostUpdate,
+                             {read, between.front(), between.back(), write});
     }
     return std::nullopt;
 }
@@ -295,9 +338,8 @@ std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
         if (SourceRead(trace, traced, changes.front()) < placed)
             add(LostUpdate(trace, traced, changes.front(), Damage::SortedNotAscending));
         else
-            add(Cause{Damage::SortedNotAscending,
-                      Mechanism::DoubledAfterPlaced,
-                      {placed, changes.front(), changes.back(), printed, next}});
+            add(MakeCause(Damage::SortedNotAscending, Mechanism::DoubledAfterPlaced,
+                          {placed, changes.front(), changes.back(), printed, next}));
     }
 
     // A doubling read [j + 1] before the pass for it placed its value there,
@@ -341,10 +383,11 @@ std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
     if (!stale.empty()) {
         std::sort(stale.begin(), stale.end());
         std::sort(doublingsDuring.begin(), doublingsDuring.end());
-        Cause cause{Damage::SortedNotAscending, Mechanism::DoubledDuringPass, stale};
+        std::vector<std::size_t> steps = stale;
         for (const std::size_t step :
              {doublingsDuring.front(), doublingsDuring.back(), placed, printed, next})
-            cause.steps.push_back(step);
+            steps.push_back(step);
+        Cause cause = MakeCause(Damage::SortedNotAscending, Mechanism::DoubledDuringPass, steps);
         cause.position = cell;
         duringPass = cause;
     }
@@ -380,9 +423,9 @@ std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
             doublings.push_back(write);
     if (!doublings.empty()) {
         std::sort(doublings.begin(), doublings.end());
-        add(Cause{Damage::SortedNotAscending,
-                  Mechanism::ChangedAfterCompared,
-                  {rejected, kept, doublings.front(), doublings.back(), placed, printed, next}});
+        add(MakeCause(
+            Damage::SortedNotAscending, Mechanism::ChangedAfterCompared,
+            {rejected, kept, doublings.front(), doublings.back(), placed, printed, next}));
     }
     add(duringPass);
     return candidates;
@@ -581,6 +624,62 @@ bool Undoes(const Trace& trace, const Outcome& traced, Undoing& undoing, const C
 
 }  // namespace
 
+const char* RoleName(Role role)
+{
+    constexpr const char* kNames[] = {
+        "the sort's first line begins",
+        "multiply's array line begins",
+        "the sort's second line begins",
+        "a line begins",
+        "another line begins inside it",
+        "the first line ends",
+        "printed, already doubled",
+        "the doubling that made it",
+        "printed before the doublings were done",
+        "compared, rejected",
+        "compared, kept",
+        "read by the pass",
+        "doubled after",
+        "placed",
+        "printed",
+        "printed next, smaller",
+        "stale read",
+        "written meanwhile",
+        "written from the stale read",
+    };
+    return kNames[static_cast<std::size_t>(role)];
+}
+
+std::size_t Cause::First(Role role) const
+{
+    for (std::size_t k = 0; k < roles.size() && k < steps.size(); ++k)
+        if (roles[k] == role)
+            return steps[k];
+    return kNone;
+}
+
+std::size_t Cause::Last(Role role) const
+{
+    for (std::size_t k = std::min(roles.size(), steps.size()); k-- > 0;)
+        if (roles[k] == role)
+            return steps[k];
+    return kNone;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CarriedValues(const Cause& cause)
+{
+    switch (cause.mechanism) {
+    case Mechanism::LostUpdate:
+        return {{0, 3}};
+    case Mechanism::PrintedDuringDoublings:
+        return {{1, 0}};
+    case Mechanism::DoubledAfterPlaced:
+        return {{0, 3}};
+    default:
+        return {};
+    }
+}
+
 std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced)
 {
     std::vector<Cause> causes;
@@ -612,6 +711,48 @@ std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced)
         }
     }
     return causes;
+}
+
+CausedRun TraceCauses(const Bodies& bodies, const Schedule& schedule)
+{
+    CausedRun run;
+    Execution execution(bodies);
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, run.traced);
+    run.causes = FindCauses(bodies, run.traced);
+    return run;
+}
+
+const Cause* CauseOf(const std::vector<Cause>& causes, Damage damage)
+{
+    const auto found = std::find_if(causes.begin(), causes.end(),
+                                    [&](const Cause& cause) { return cause.damage == damage; });
+    return found == causes.end() ? nullptr : &*found;
+}
+
+std::optional<AnnouncedBeforeLock> FindAnnouncedBeforeLock(const Outcome& traced)
+{
+    const auto& events = traced.events;
+    std::size_t announced = events.size();
+    std::size_t locked = events.size();
+    std::size_t sortFirst = events.size();
+    std::size_t sortLast = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& event = events[i];
+        if (event.worker == Worker::Sort) {
+            sortFirst = std::min(sortFirst, i);
+            sortLast = i;
+        } else if (event.kind == Event::Insert && announced == events.size()) {
+            announced = i;
+        } else if (event.locksTaken != 0 && locked == events.size()) {
+            locked = i;
+        }
+    }
+    if (traced.waits.empty() || locked == events.size() || announced > locked ||
+        announced < sortFirst || announced > sortLast)
+        return std::nullopt;
+    return AnnouncedBeforeLock{announced, locked};
 }
 
 bool DoublingsMake(std::size_t origin, std::uint32_t value)

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "execution/execution.h"
@@ -56,12 +58,49 @@ enum class Mechanism : std::uint8_t {
     LostUpdate,
 };
 
+// What a step that a cause names did in it, as Mechanism says for each.
+enum class Role : std::uint8_t {
+    SortFirstLineBegins,         // LineBetweenLines
+    MultiplyLineBegins,          //
+    SortSecondLineBegins,        //
+    LineBegins,                  // LineInsideLine
+    LineBeginsInside,            //
+    FirstLineEnds,               //
+    PrintedDoubled,              // PrintedDuringDoublings
+    DoublingThatMadeIt,          //
+    PrintedBeforeDoublingsDone,  //
+    ComparedRejected,            // ChangedAfterCompared
+    ComparedKept,                //
+    ReadByPass,                  // DoubledDuringPass
+    DoubledAfter,                // the passes' mechanisms
+    Placed,                      //
+    Printed,                     //
+    PrintedNextSmaller,          //
+    StaleRead,                   // LostUpdate
+    WrittenMeanwhile,            //
+    OverwritingWrite,            //
+};
+
+// The role in a few words, as a picture labels the step: "stale read".
+const char* RoleName(Role role);
+
 struct Cause {
     Damage damage = Damage::LineOrder;
     Mechanism mechanism = Mechanism::LineBetweenLines;
     std::vector<std::size_t> steps;  // indices into the trace, as the mechanism says
     int position = -1;               // the sorted line's position, where it names one
+    std::vector<Role> roles;         // what each of the steps did, one for each
+
+    // The first step in the role, or the last; the trace's size if none is.
+    std::size_t First(Role role) const;
+    std::size_t Last(Role role) const;
 };
+
+// The pairs (from, to), positions in cause.steps, where the later step
+// carries the value that the earlier read or made: the stale read and the
+// write from it, the doubling and the print of what it made, the value
+// placed and its print.
+std::vector<std::pair<std::size_t, std::size_t>> CarriedValues(const Cause& cause);
 
 // The causes of each kind of damage in the run, in the order of Damage, at
 // most one for each kind the run shows. The run must have been made with
@@ -72,6 +111,31 @@ struct Cause {
 // the loss of that value or of that doubling. Where no single cause is
 // that, none is named.
 std::vector<Cause> FindCauses(const Bodies& bodies, const Outcome& traced);
+
+// A traced run and the causes of its damage: what every view of a run
+// tells.
+struct CausedRun {
+    Outcome traced;
+    std::vector<Cause> causes;  // FindCauses of the run
+};
+
+// Replays the schedule with every step recorded, and finds its causes.
+CausedRun TraceCauses(const Bodies& bodies, const Schedule& schedule);
+
+// The cause of each kind of damage, or nothing where none was found.
+const Cause* CauseOf(const std::vector<Cause>& causes, Damage damage);
+
+// Where the lock put the multiply worker's announcement in a run where a
+// worker waited for it: printed (step `announced`) before the multiply
+// worker took the lock (step `locked`), so inside the sort's block.
+struct AnnouncedBeforeLock {
+    std::size_t announced = 0;
+    std::size_t locked = 0;
+};
+
+// Found in a traced run; nothing when no worker waited for the lock or the
+// announcement fell outside the sort's block.
+std::optional<AnnouncedBeforeLock> FindAnnouncedBeforeLock(const Outcome& traced);
 
 // Whether doubling the initial value at [origin] 0 to 100 times, modulo
 // 2^32, makes the value.

@@ -9,6 +9,7 @@
 #include "causes/text_encoding.h"
 #include "causes/text_form.h"
 #include "execution/execution.h"
+#include "printed_lines.h"
 
 namespace racelab {
 
@@ -17,8 +18,13 @@ namespace {
 // The programs' texts that begin a line, without the blank at their end,
 // which a copy drops when the line ends there; the first two are what an
 // output begins with.
-constexpr std::string_view kTexts[] = {
-    "Unsortiertes Array:", "MultiplyThread gestartet:", "Sortiertes Array:", "Array (Multiply):"};
+constexpr std::string_view Unblanked(std::string_view prefix)
+{
+    return prefix.substr(0, prefix.size() - 1);
+}
+constexpr std::string_view kTexts[] = {Unblanked(prefixes::kUnsorted),
+                                       Unblanked(prefixes::kStarted), Unblanked(prefixes::kSorted),
+                                       Unblanked(prefixes::kMultiplied)};
 constexpr std::size_t kFirstTexts = 2;
 
 // An output's four line ends, and its blanks: two in each of the four

@@ -4,23 +4,13 @@
 
 #include "array_steps.h"
 #include "causes/actions.h"
+#include "printed_lines.h"
 
 namespace racelab {
 
 namespace {
 
 using std::to_string;
-
-std::string StepName(std::size_t index)
-{
-    return "step " + to_string(index + 1);
-}
-
-std::string Steps(std::size_t first, std::size_t last)
-{
-    return first == last ? StepName(first)
-                         : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
-}
 
 std::string Times(std::size_t count)
 {
@@ -51,6 +41,17 @@ std::string Printed(const Outcome& traced, std::size_t printed, std::size_t next
 
 }  // namespace
 
+std::string StepName(std::size_t index)
+{
+    return "step " + to_string(index + 1);
+}
+
+std::string StepsName(std::size_t first, std::size_t last)
+{
+    return first == last ? StepName(first)
+                         : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
+}
+
 std::string Joined(const std::vector<std::string>& parts, const char* separator)
 {
     std::string text;
@@ -62,7 +63,7 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
     return text;
 }
 
-std::string Quoted(const std::string& text)
+std::string Quoted(std::string_view text)
 {
     std::string shown;
     for (const char c : text) {
@@ -90,9 +91,9 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
     const auto value = [&](std::size_t i) { return to_string(e[i].value); };
     switch (cause.mechanism) {
     case Mechanism::LineBetweenLines:
-        return "multiply begins \"Array (Multiply): \" (" + StepName(s[1]) +
-            ") after the sort began \"Unsortiertes Array: \" (" + StepName(s[0]) +
-            ") and before it begins \"Sortiertes Array: \" (" + StepName(s[2]) +
+        return "multiply begins " + Quoted(prefixes::kMultiplied) + " (" + StepName(s[1]) +
+            ") after the sort began " + Quoted(prefixes::kUnsorted) + " (" + StepName(s[0]) +
+            ") and before it begins " + Quoted(prefixes::kSorted) + " (" + StepName(s[2]) +
             "): the multiply block falls inside the sort block, which the lock forbids.";
     case Mechanism::LineInsideLine:
         return std::string("the ") + WorkerName(e[s[0]].worker) + "'s " + text(s[0]) + " line (" +
@@ -117,7 +118,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         return "the pass for " + Cell(cell) + " places " + value(s[0]) + " there (" +
             StepName(s[0]) + "); multiply then doubles " + Cell(cell) + " " +
             Times(WritesBetween(traced, Worker::Multiply, cell, s[1], s[2])) + ", up to " +
-            value(s[2]) + " (" + Steps(s[1], s[2]) +
+            value(s[2]) + " (" + StepsName(s[1], s[2]) +
             "), before the sort prints it: " + Printed(traced, s[3], s[4]);
     }
     case Mechanism::ChangedAfterCompared: {
@@ -136,7 +137,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
             value(s[0]) + " (" + StepName(s[0]) + ") with " + Cell(e[s[1]].index) + " = " +
             value(s[1]) + " (" + StepName(s[1]) + ") and keeps " + Cell(e[s[1]].index) +
             " as the smaller; multiply then doubles " + Joined(became, " and ") + " (" +
-            Steps(s[2], s[3]) + "), and the pass never compares " + Cell(e[s[0]].index) +
+            StepsName(s[2], s[3]) + "), and the pass never compares " + Cell(e[s[0]].index) +
             " again. It places " + value(s[4]) + " at " + Cell(cause.position) + " (" +
             StepName(s[4]) + "): " + Printed(traced, s[5], s[6]);
     }
@@ -147,7 +148,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
             read.push_back(Cell(e[s[i]].index) + " = " + value(s[i]) + " (" + StepName(s[i]) + ")");
         return "the pass for " + Cell(cause.position) + " reads " + Joined(read, ", ") +
             "; multiply then doubles " + (reads == 1 ? "it" : "them") + " (" +
-            Steps(s[reads], s[reads + 1]) +
+            StepsName(s[reads], s[reads + 1]) +
             ") before the pass's swap, which goes by what it had read: it places " +
             value(s[reads + 2]) + " at " + Cell(cause.position) + " (" + StepName(s[reads + 2]) +
             "). " + Printed(traced, s[reads + 3], s[reads + 4]);
@@ -163,10 +164,10 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         if (writer == Worker::Multiply)
             told += "the sort then writes " + Cell(cell) +
                 (others == 1 ? "" : ' ' + Times(others)) + ", leaving " + value(s[2]) + " there (" +
-                Steps(s[1], s[2]) + "); ";
+                StepsName(s[1], s[2]) + "); ";
         else
             told += "multiply then doubles " + Cell(cell) + " " + Times(others) + ", up to " +
-                value(s[2]) + " (" + Steps(s[1], s[2]) + "); ";
+                value(s[2]) + " (" + StepsName(s[1], s[2]) + "); ";
         told += std::string("then ") + WorkerName(writer) + " writes " + to_string(write.value) +
             " over " + to_string(write.previous) + " (" + StepName(s[3]) +
             "), from what it read before: ";
@@ -183,6 +184,32 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
     }
     }
     return {};
+}
+
+std::string TellDamage(const Outcome& traced, const std::vector<Cause>& causes, Damage damage,
+                       std::string_view shown)
+{
+    const Cause* cause = CauseOf(causes, damage);
+    std::string told = DamageText(damage) + ": ";
+    if (cause != nullptr)
+        return told + TellCause(traced, *cause);
+    told += "more than one interleaving makes it, and undoing any one alone does not undo it, "
+            "so no single cause is ";
+    told += shown;
+    return told + ".";
+}
+
+std::string TellAnnouncedBeforeLock(const Outcome& traced, const AnnouncedBeforeLock& story)
+{
+    std::string text;
+    for (const LockWait& wait : traced.waits)
+        text += std::string("  ") + WorkerName(wait.worker) + " waits for the lock from step " +
+            to_string(wait.from + 1) + " to step " + to_string(wait.until + 1) + ", while the " +
+            WorkerName(Other(wait.worker)) + " holds it.\n";
+    return text + "  multiply prints " + Quoted(prefixes::kStarted) + " (" +
+        StepName(story.announced) + ") before it takes the lock (" + StepName(story.locked) +
+        "), so that line falls inside the sort's block; its doublings and its last line "
+        "come only after the sort's block.\n";
 }
 
 }  // namespace racelab

@@ -4,6 +4,7 @@
 // view tells of it, so that text, picture and play say the same.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "causes/causes.h"
@@ -15,12 +16,28 @@ namespace racelab {
 std::string Cell(int index);
 
 // The text in quotes, line ends shown as \n.
-std::string Quoted(const std::string& text);
+std::string Quoted(std::string_view text);
 
 // The parts, with the separator between each two.
 std::string Joined(const std::vector<std::string>& parts, const char* separator);
 
+// "step 12".
+std::string StepName(std::size_t index);
+
+// "step 12", or "steps 12 to 40".
+std::string StepsName(std::size_t first, std::size_t last);
+
 // The cause in one sentence. The run must be the traced run it was found in.
 std::string TellCause(const Outcome& traced, const Cause& cause);
+
+// The kind of damage and its cause: "a doubling lost: " and TellCause; or,
+// where no single cause was found (FindCauses), that more than one
+// interleaving makes it, so that no single cause is `shown` ("told").
+std::string TellDamage(const Outcome& traced, const std::vector<Cause>& causes, Damage damage,
+                       std::string_view shown);
+
+// Who waited for the lock, and where that put the multiply worker's
+// announcement: lines each indented by two blanks and ending in "\n".
+std::string TellAnnouncedBeforeLock(const Outcome& traced, const AnnouncedBeforeLock& story);
 
 }  // namespace racelab

@@ -6,16 +6,17 @@
 
 #include "causes/causes.h"
 #include "execution/execution.h"
+#include "printed_lines.h"
 #include "shared_array.h"
 
 namespace racelab {
 
 namespace {
 
-constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
-constexpr std::string_view kSorted = "Sortiertes Array: ";
-constexpr std::string_view kMultiplied = "Array (Multiply): ";
-constexpr std::string_view kStarted = "MultiplyThread gestartet: ";
+using prefixes::kMultiplied;
+using prefixes::kSorted;
+using prefixes::kStarted;
+using prefixes::kUnsorted;
 constexpr std::string_view kPrefixes[] = {kUnsorted, kSorted, kMultiplied, kStarted};
 constexpr std::string_view kLineEnd = "\r\n";
 

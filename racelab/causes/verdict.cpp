@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "causes/causes.h"
+#include "causes/telling.h"
 #include "causes/text_form.h"
 #include "execution/bodies.h"
+#include "printed_lines.h"
 #include "search/locked_outputs.h"
 #include "search/text_search.h"
 #include "shared_array.h"
@@ -18,10 +20,10 @@ namespace racelab {
 
 namespace {
 
-constexpr std::string_view kUnsorted = "Unsortiertes Array: ";
-constexpr std::string_view kSorted = "Sortiertes Array: ";
-constexpr std::string_view kMultiplied = "Array (Multiply): ";
-constexpr std::string_view kStarted = "MultiplyThread gestartet: ";
+using prefixes::kMultiplied;
+using prefixes::kSorted;
+using prefixes::kStarted;
+using prefixes::kUnsorted;
 constexpr std::string_view kLineEnd = "\r\n";
 
 using Values = std::array<std::uint32_t, kArraySize>;
@@ -208,7 +210,7 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
     const std::size_t unsorted = output.find(kUnsorted);
     const std::size_t multiplied = output.find(kMultiplied);
     const std::size_t sorted = FindSortedPrefix(output);
-    if (unsorted < multiplied && multiplied < sorted)
+    if (OutsideLockedOrder(unsorted, multiplied, sorted))
         verdict.Add(true, Damage::LineOrder, "multiply's last line begins inside the sort's block");
 
     const auto lines = Lines(output);
@@ -312,6 +314,60 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
         if (const auto twice = Twice(line->values))
             verdict.Add(false, Damage::ValueLost, "the last line holds " + *twice);
     return verdict;
+}
+
+std::optional<std::string> WhyTheLockForbids(std::string_view text)
+{
+    const auto& allowed = LockedOutputs();
+    if (allowed.count(std::string(text)) > 0)
+        return std::nullopt;
+    const std::size_t unsorted = text.find(kUnsorted);
+    const std::size_t sorted = text.find(kSorted, unsorted + 1);
+    const std::size_t multiplied = text.find(kMultiplied);
+    if (OutsideLockedOrder(unsorted, multiplied, sorted))
+        return "its " + Quoted(kMultiplied) +
+            " line begins between the sort's two lines, and the lock keeps the doublings and "
+            "that line wholly before or wholly after the sort's block";
+
+    // The allowed outputs that share the longest beginning with the text
+    // are its neighbours in their order.
+    const std::string key(text);
+    std::size_t common = 0;
+    const auto shared = [&](const std::string& output) {
+        return static_cast<std::size_t>(
+            std::mismatch(key.begin(), key.end(), output.begin(), output.end()).first -
+            key.begin());
+    };
+    const auto after = allowed.lower_bound(key);
+    if (after != allowed.end())
+        common = shared(*after);
+    if (after != allowed.begin())
+        common = std::max(common, shared(*std::prev(after)));
+    std::vector<std::string> goOn;
+    for (const std::string& output : allowed) {
+        if (output.compare(0, common, key, 0, common) != 0 || output.size() <= common)
+            continue;
+        std::string next = output.substr(common, std::min<std::size_t>(12, output.size() - common));
+        if (std::find(goOn.begin(), goOn.end(), next) == goOn.end())
+            goOn.push_back(next);
+    }
+    // "after ... "1202MultiplyThread gestartet: \n", every output that the
+    // lock allows goes on with "\nArray (Mul", and this text with ..."
+    std::string because;
+    const std::size_t shown = std::min<std::size_t>(common, 30);
+    if (common > 0)
+        because = "after " + std::string(common > shown ? "... " : "") +
+            Quoted(text.substr(common - shown, shown)) + ", ";
+    because += "every output that the lock allows goes on with " +
+        Quoted(goOn.empty() ? std::string() : goOn.front());
+    if (goOn.size() > 1)
+        because += " or " + Quoted(goOn[1]);
+    if (goOn.size() > 2)
+        because += " or another";
+    return because + ", and this text with " +
+        (common >= text.size()
+             ? std::string("nothing more")
+             : Quoted(text.substr(common, std::min<std::size_t>(12, text.size() - common))));
 }
 
 std::string VerdictText(const Verdict& verdict)

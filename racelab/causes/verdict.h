@@ -8,7 +8,9 @@
 // the text can at most make them possible.
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "execution/execution.h"
 #include "search/text_search.h"
@@ -27,6 +29,12 @@ struct Verdict {
 
     void Add(bool isCertain, Damage damage, std::string reason);
 };
+
+// Why the lock rules the text out, from its form: the multiply block inside
+// the sort block, or else the first place where the text leaves every
+// output that the lock allows (search/locked_outputs.h). Nothing when the
+// lock allows it.
+std::optional<std::string> WhyTheLockForbids(std::string_view text);
 
 // The sort's own lines are judged in every way that a schedule of galmee's
 // workers prints the text, as the search finds them within its limits.

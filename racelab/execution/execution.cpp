@@ -6,30 +6,24 @@
 
 #include "array_steps.h"
 #include "execution/fiber.h"
+#include "printed_lines.h"
 
 namespace racelab {
 
 namespace {
 
 enum class Line : std::uint8_t { None, Unsorted, Sorted, Multiplied, Started };
+constexpr int kLines = 4;
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
-constexpr const char* kPrefixes[] = {nullptr, "Unsortiertes Array: ", "Sortiertes Array: ",
-                                     "Array (Multiply): ", "MultiplyThread gestartet: "};
+// The text that begins each line, by Line.
+constexpr std::array<std::string_view, kLines + 1> kPrefixes{
+    {{}, prefixes::kUnsorted, prefixes::kSorted, prefixes::kMultiplied, prefixes::kStarted}};
 
 bool IsArrayLine(Line line)
 {
     return line == Line::Unsorted || line == Line::Sorted || line == Line::Multiplied;
 }
-
-// The orders in which a locked run begins its four lines: the sort block
-// first, with the multiply worker's first line before, inside or after it;
-// or the multiply block first.
-constexpr std::array<std::array<Line, 4>, 4> kLockedLineOrders{{
-    {Line::Started, Line::Unsorted, Line::Sorted, Line::Multiplied},
-    {Line::Unsorted, Line::Started, Line::Sorted, Line::Multiplied},
-    {Line::Unsorted, Line::Sorted, Line::Started, Line::Multiplied},
-    {Line::Started, Line::Multiplied, Line::Unsorted, Line::Sorted},
-}};
 
 // Every value an element can hold (an initial value doubled 0 to
 // kDoublings times, modulo 2^32), sorted, and beside each value one way it
@@ -117,29 +111,26 @@ std::string Describe(const Schedule& schedule)
     return text;
 }
 
-const char* DamageText(Damage damage)
+void Outcome::Clear()
 {
-    switch (damage) {
-    case Damage::LineOrder:
-        return "lines in an order that no locked run prints";
-    case Damage::MixedLines:
-        return "text of both workers' array lines inside one line";
-    case Damage::UnsortedDoubled:
-        return "\"Unsortiertes Array: \" shows doublings under way";
-    case Damage::SortedNotAscending:
-        return "\"Sortiertes Array: \" not ascending";
-    case Damage::ValueLost:
-        return "a value overwritten and lost, another twice";
-    case Damage::DoublingLost:
-        return "a doubling lost";
-    }
-    return "?";
+    output.clear();
+    damage = {};
+    invariantHeld = true;
+    leftTarget = false;
+    stopped = false;
+    invalidChoice = false;
+    couldPreemptMore = false;
+    steps = 0;
+    next = {};
+    events.clear();
+    instances.clear();
+    waits.clear();
 }
 
-struct Execution::WorkerState {
-    Execution* execution = nullptr;
-    Worker id = Worker::Sort;
-    Fiber fiber;
+namespace {
+
+// What a worker has done in the run under way; a run starts from {}.
+struct Progress {
     bool finished = false;
     unsigned wants = 0;  // a bit per lock whose guard it is inside
     unsigned holds = 0;
@@ -153,6 +144,28 @@ struct Execution::WorkerState {
     std::array<std::int16_t, 2> reads{-1, -1};
     int writesSinceRead = 0;
     std::int32_t lastEvent = -1;  // its latest step in the trace
+};
+
+// What the run under way has shown so far of the damage that is decided
+// from its steps as they come (Execution::Finish decides the rest); a run
+// starts from {}.
+struct Watched {
+    // The step at which each line began, by Line.
+    std::array<std::size_t, kLines + 1> begun{{kNever, kNever, kNever, kNever, kNever}};
+    int multiplyWrites = 0;
+    bool unsortedShowsDoubled = false;
+    bool unsortedReadEarly = false;
+    bool sortedDescends = false;
+    bool sortedSeen = false;
+    std::uint32_t lastSorted = 0;
+};
+
+}  // namespace
+
+struct Execution::WorkerState : Progress {
+    Execution* execution = nullptr;
+    Worker id = Worker::Sort;
+    Fiber fiber;
 
     unsigned Needs() const { return wants & ~holds; }
 };
@@ -179,18 +192,10 @@ struct Execution::State {
     Worker onFiber = Worker::Sort;  // the worker whose code runs now
     bool priming = false;
     bool stopped = false;
-    std::array<int, kMaxLocks> lockHolder{};
     std::array<std::uint32_t, kArraySize> values{};
     std::array<std::int16_t, kArraySize> cells{};
     std::vector<Instance> instances;
-    std::array<Line, 4> lineOrder{};
-    int linesBegun = 0;
-    int multiplyWrites = 0;
-    bool unsortedShowsDoubled = false;
-    bool unsortedReadEarly = false;
-    bool sortedDescends = false;
-    bool sortedSeen = false;
-    std::uint32_t lastSorted = 0;
+    Watched watched;
 
     WorkerState& Of(racelab::Worker id) { return workers[Slot(id)]; }
     WorkerState& Executing() { return Of(onFiber); }
@@ -332,9 +337,6 @@ void Execution::BeforeStep()
     }
     const unsigned taken = worker.Needs();
     worker.holds |= taken;
-    for (int lock = 0; lock < kMaxLocks; ++lock)
-        if ((taken & Bit(lock)) != 0)
-            s.lockHolder[static_cast<std::size_t>(lock)] = static_cast<int>(worker.id);
     if (s.options->trace) {
         if (worker.waiting) {
             for (auto wait = s.outcome->waits.rbegin(); wait != s.outcome->waits.rend(); ++wait) {
@@ -360,13 +362,13 @@ void Execution::Finish()
     Outcome& outcome = *s.outcome;
     outcome.values = s.values;
 
-    if (s.linesBegun == 4 &&
-        std::find(kLockedLineOrders.begin(), kLockedLineOrders.end(), s.lineOrder) ==
-            kLockedLineOrders.end())
+    const Watched& w = s.watched;
+    const auto begun = [&](Line line) { return w.begun[static_cast<std::size_t>(line)]; };
+    if (OutsideLockedOrder(begun(Line::Unsorted), begun(Line::Multiplied), begun(Line::Sorted)))
         outcome.damage.Add(Damage::LineOrder);
-    if (s.unsortedShowsDoubled && s.unsortedReadEarly)
+    if (w.unsortedShowsDoubled && w.unsortedReadEarly)
         outcome.damage.Add(Damage::UnsortedDoubled);
-    if (s.sortedDescends)
+    if (w.sortedDescends)
         outcome.damage.Add(Damage::SortedNotAscending);
 
     // A value is lost when no element holds anything that stems from it; a
@@ -396,18 +398,7 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     s.schedule = &schedule;
     s.options = &options;
     s.outcome = &outcome;
-    outcome.output.clear();
-    outcome.damage = {};
-    outcome.invariantHeld = true;
-    outcome.leftTarget = false;
-    outcome.stopped = false;
-    outcome.invalidChoice = false;
-    outcome.couldPreemptMore = false;
-    outcome.steps = 0;
-    outcome.next = {};
-    outcome.events.clear();
-    outcome.instances.clear();
-    outcome.waits.clear();
+    outcome.Clear();
     const bool choosing = options.choices != nullptr;
     if (choosing)
         outcome.schedule = {options.choices->empty() ? Worker::Sort : options.choices->front(), {}};
@@ -417,7 +408,6 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
     s.nextPreemption = 0;
     s.lastPreemption = 0;
     s.stopped = false;
-    s.lockHolder.fill(-1);
     s.random = {};
     s.instances.clear();
     for (std::size_t i = 0; i < kArraySize; ++i) {
@@ -425,27 +415,13 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
         s.cells[i] = static_cast<std::int16_t>(i);
         s.instances.push_back({static_cast<std::uint8_t>(i), 0, -1});
     }
-    s.lineOrder = {};
-    s.linesBegun = 0;
-    s.multiplyWrites = 0;
-    s.unsortedShowsDoubled = false;
-    s.unsortedReadEarly = false;
-    s.sortedDescends = false;
-    s.sortedSeen = false;
-    s.lastSorted = 0;
+    s.watched = {};
 
     Tracer*& current = Tracer::Current();
     Tracer* const outer = current;
     current = this;
     for (WorkerState& worker : s.workers) {
-        worker.finished = false;
-        worker.wants = 0;
-        worker.holds = 0;
-        worker.waiting = false;
-        worker.line = Line::None;
-        worker.reads = {-1, -1};
-        worker.writesSinceRead = 0;
-        worker.lastEvent = -1;
+        static_cast<Progress&>(worker) = {};
         worker.fiber.Reset(&Execution::WorkerEntry, &worker);
     }
 
@@ -489,16 +465,17 @@ std::uint32_t Execution::Read(int index)
     worker.reads = {worker.reads[1], instance};
     worker.writesSinceRead = 0;
 
+    Watched& w = s.watched;
     if (worker.line == Line::Unsorted) {
         if (s.instances[static_cast<std::size_t>(instance)].doublings > 0)
-            s.unsortedShowsDoubled = true;
-        if (s.multiplyWrites < kDoublings)
-            s.unsortedReadEarly = true;
+            w.unsortedShowsDoubled = true;
+        if (w.multiplyWrites < kDoublings)
+            w.unsortedReadEarly = true;
     } else if (worker.line == Line::Sorted) {
-        if (s.sortedSeen && value < s.lastSorted)
-            s.sortedDescends = true;
-        s.sortedSeen = true;
-        s.lastSorted = value;
+        if (w.sortedSeen && value < w.lastSorted)
+            w.sortedDescends = true;
+        w.sortedSeen = true;
+        w.lastSorted = value;
     }
     if (s.options->trace) {
         Event& event = s.outcome->events.back();
@@ -524,7 +501,7 @@ void Execution::Write(int index, std::uint32_t value)
         instance = static_cast<std::int16_t>(s.instances.size());
         s.instances.push_back(
             {parent.origin, static_cast<std::uint8_t>(parent.doublings + 1), worker.reads[1]});
-        ++s.multiplyWrites;
+        ++s.watched.multiplyWrites;
     } else if (worker.writesSinceRead++ > 0) {
         instance = worker.reads[0];
     }
@@ -555,13 +532,12 @@ void Execution::Insert(std::string_view text)
     const bool lineEnd = text == "\n";
 
     if (!lineEnd && text.size() > 1) {
-        for (int line = 1; line <= 4; ++line) {
+        for (std::size_t line = 1; line <= kLines; ++line) {
             if (text == kPrefixes[line]) {
                 worker.line = static_cast<Line>(line);
-                if (s.linesBegun < 4)
-                    s.lineOrder[static_cast<std::size_t>(s.linesBegun++)] = worker.line;
+                s.watched.begun[line] = s.outcome->steps;
                 if (worker.line == Line::Sorted)
-                    s.sortedSeen = false;
+                    s.watched.sortedSeen = false;
             }
         }
     }
@@ -611,7 +587,6 @@ void Execution::DropLock(int lock)
     worker.wants &= ~Bit(lock);
     if ((worker.holds & Bit(lock)) != 0) {
         worker.holds &= ~Bit(lock);
-        s.lockHolder[static_cast<std::size_t>(lock)] = -1;
         if (s.options->trace && worker.lastEvent >= 0)
             s.outcome->events[static_cast<std::size_t>(worker.lastEvent)].locksLeft |=
                 static_cast<std::uint8_t>(Bit(lock));

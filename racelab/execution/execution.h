@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "execution/damage.h"
 #include "execution/traced.h"
 #include "shared_array.h"
 
@@ -59,32 +60,6 @@ bool Simpler(const Schedule& a, const Schedule& b);
 
 // "sort first, preempted after steps 12 and 40".
 std::string Describe(const Schedule& schedule);
-
-// What a run did wrong, decided from what happened in it, not from its text.
-enum class Damage : std::uint8_t {
-    LineOrder,           // lines begun in an order that no locked run prints
-    MixedLines,          // text of both workers' array lines inside one line
-    UnsortedDoubled,     // "Unsortiertes Array: " shows doublings under way
-    SortedNotAscending,  // "Sortiertes Array: " printed out of order
-    ValueLost,           // a value overwritten and lost, another twice
-    DoublingLost,        // a doubling overwritten with the value before it
-};
-inline constexpr int kDamageKinds = 6;
-
-const char* DamageText(Damage damage);
-
-// A set of Damage.
-class DamageSet {
-public:
-    void Add(Damage damage) { bits_ |= Bit(damage); }
-    bool Has(Damage damage) const { return (bits_ & Bit(damage)) != 0; }
-    bool Empty() const { return bits_ == 0; }
-    bool operator==(const DamageSet&) const = default;
-
-private:
-    static unsigned Bit(Damage damage) { return 1u << static_cast<unsigned>(damage); }
-    unsigned bits_ = 0;
-};
 
 // A value as it travels through the array: the initial value it stems
 // from and how often it was doubled. Moving a value keeps its instance; a
@@ -170,6 +145,9 @@ struct Outcome {
     std::vector<Event> events;
     std::vector<Instance> instances;
     std::vector<LockWait> waits;
+
+    // As before any run, keeping the capacity of its buffers for the next.
+    void Clear();
 };
 
 class Execution : private Tracer {

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "array_steps.h"
+#include "printed_lines.h"
+#include "step_layout.h"
 
 extern const char* const kWorkersSource;
 extern const char* const kArrayStepsSource;
@@ -73,7 +75,16 @@ std::size_t LineOf(std::string_view function, std::string_view text)
     std::abort();
 }
 
-constexpr std::size_t kLineSteps = 2 + 3 * kArraySize;  // prefix, " " read value each, endl
+constexpr auto kLineSteps = static_cast<std::size_t>(steps::kPrintArray);
+
+// The line of a worker's body that prints the line with this prefix.
+std::size_t PrintLineOf(std::string_view body, std::string_view prefix)
+{
+    std::string call = "PrintArray(out, \"";
+    call += prefix;
+    call += "\", array);";
+    return LineOf(body, call);
+}
 
 // A step of PrintArray: the prefix, then " ", the read and the value for
 // each element, then endl.
@@ -106,32 +117,28 @@ const Function& SourceOf(std::string_view name)
 
 std::size_t StepsOf(Worker worker)
 {
-    const std::size_t passes = kArraySize * (kArraySize + 1) + 4 * kArraySize;
-    return worker == Worker::Sort ? 2 * kLineSteps + passes
-                                  : 2 + 2 * static_cast<std::size_t>(kDoublings) + kLineSteps;
+    return static_cast<std::size_t>(worker == Worker::Sort ? steps::kSort : steps::kMultiply);
 }
 
 CodeLocation Locate(Worker worker, std::size_t step)
 {
     CodeLocation at;
     if (worker == Worker::Sort) {
-        const std::size_t sortSteps = StepsOf(Worker::Sort) - 2 * kLineSteps;
+        const auto sortedLine = static_cast<std::size_t>(steps::kSortedLine);
         if (step < kLineSteps) {
             at = Printing(step);
-            at.bodyLine = LineOf("SortWork", "PrintArray(out, \"Unsortiertes Array: \", array);");
-        } else if (step >= kLineSteps + sortSteps) {
-            at = Printing(step - kLineSteps - sortSteps);
-            at.bodyLine = LineOf("SortWork", "PrintArray(out, \"Sortiertes Array: \", array);");
+            at.bodyLine = PrintLineOf("SortWork", prefixes::kUnsorted);
+        } else if (step >= sortedLine) {
+            at = Printing(step - sortedLine);
+            at.bodyLine = PrintLineOf("SortWork", prefixes::kSorted);
         } else {
-            // Pass j: 2 (10 - j) comparison reads, then two reads and two
-            // writes for the swap.
-            std::size_t left = step - kLineSteps;
-            std::size_t pass = 0;
-            while (left >= 2 * (kArraySize - pass) + 4) {
-                left -= 2 * (kArraySize - pass) + 4;
+            // Pass j: its comparison reads, then two reads and two writes
+            // for the swap.
+            int pass = 0;
+            while (step >= static_cast<std::size_t>(steps::SortPassBegin(pass + 1)))
                 ++pass;
-            }
-            const std::size_t comparisons = 2 * (kArraySize - pass);
+            const std::size_t left = step - static_cast<std::size_t>(steps::SortPassBegin(pass));
+            const auto comparisons = static_cast<std::size_t>(steps::SortPass(pass) - 4);
             at.function = "SortArray";
             at.bodyLine = LineOf("SortWork", "SortArray<Guards>(array);");
             const char* const swap[] = {
@@ -151,25 +158,27 @@ CodeLocation Locate(Worker worker, std::size_t step)
         return at;
     }
     at.body = "MultiplyWork";
-    const std::size_t doublingSteps = 2 * static_cast<std::size_t>(kDoublings);
-    if (step < 2) {
+    const auto announcement = static_cast<std::size_t>(steps::kAnnouncement);
+    const auto multipliedLine = static_cast<std::size_t>(steps::kMultipliedLine);
+    if (step < announcement) {
         at.function = "MultiplyWork";
-        at.line = at.bodyLine = LineOf("MultiplyWork", "out << \"MultiplyThread gestartet: \"");
+        at.line = at.bodyLine =
+            LineOf("MultiplyWork", "out << \"" + std::string(prefixes::kStarted) + "\"");
         at.kind = Event::Insert;
-    } else if (step < 2 + doublingSteps) {
+    } else if (step < multipliedLine) {
         at.function = "DoubleRandomElements";
         at.bodyLine = LineOf("MultiplyWork", "DoubleRandomElements<Guards>(array, random);");
-        const bool read = (step - 2) % 2 == 0;
+        const bool read = (step - announcement) % 2 == 0;
         at.line = LineOf("DoubleRandomElements",
                          read ? "value = ReadElement(array, iIndex);"
                               : "WriteElement(array, iIndex, value * 2u);");
         at.kind = read ? Event::Read : Event::Write;
     } else {
-        const CodeLocation printing = Printing(step - 2 - doublingSteps);
+        const CodeLocation printing = Printing(step - multipliedLine);
         at.function = printing.function;
         at.line = printing.line;
         at.kind = printing.kind;
-        at.bodyLine = LineOf("MultiplyWork", "PrintArray(out, \"Array (Multiply): \", array);");
+        at.bodyLine = PrintLineOf("MultiplyWork", prefixes::kMultiplied);
     }
     return at;
 }

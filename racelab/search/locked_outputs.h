@@ -4,10 +4,8 @@
 // from their fixed lines rather than by running them: the yardstick for
 // mutu's runs and for the explorer's locked search.
 
-#include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 
 namespace racelab {
 
@@ -22,10 +20,5 @@ std::string MultiplyFirstOutput();
 // sort block first, with the multiply worker's first text and its line end
 // each falling between any two of the sort block's insertions, or after it.
 const std::set<std::string>& LockedOutputs();
-
-// Why the lock rules the text out, from its form: the multiply block inside
-// the sort block, or else the first place where the text leaves every
-// output that the lock allows. Nothing when the lock allows it.
-std::optional<std::string> WhyTheLockForbids(std::string_view text);
 
 }  // namespace racelab

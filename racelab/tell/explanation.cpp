@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "causes/output_reading.h"
+#include "causes/telling.h"
+#include "causes/verdict.h"
 #include "execution/schedule_file.h"
+#include "printed_lines.h"
 #include "search/locked_outputs.h"
 #include "search/text_search.h"
 #include "tell/figures.h"
@@ -53,7 +56,8 @@ std::string NotAnOutput(std::string_view name, Reading::Kind kind)
     case Reading::Kind::NoOutput:
         return std::string(name) +
             " holds no output of mutu or galmee: no line holds any of the texts that they "
-            "print, such as \"Unsortiertes Array: \"";
+            "print, such as " +
+            Quoted(prefixes::kUnsorted);
     case Reading::Kind::Text:
         break;
     }

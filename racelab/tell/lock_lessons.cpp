@@ -11,9 +11,6 @@ namespace racelab {
 
 namespace {
 
-constexpr const char* kColumns[kDamageKinds] = {"order",  "mixed", "unsorted",
-                                                "sorted", "value", "doubling"};
-
 std::string Searched(const PlacementFacts& facts)
 {
     return facts.complete ? "all" : "K<=" + std::to_string(facts.searched);
@@ -32,18 +29,13 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
 {
     const Placement& placement = *facts.placement;
     const std::size_t allowed = LockedOutputs().size();
-    // The damage to the array teaches more than the mixing of the text:
-    // the simplest schedule of the first kind in this order is told.
-    constexpr Damage kTold[] = {Damage::ValueLost,          Damage::DoublingLost,
-                                Damage::SortedNotAscending, Damage::UnsortedDoubled,
-                                Damage::MixedLines,         Damage::LineOrder};
     std::optional<Schedule> simplest;
     Damage damage = Damage::LineOrder;
     std::vector<std::string> never;
     for (int kind = 0; kind < kDamageKinds; ++kind)
         if (!facts.simplest[static_cast<std::size_t>(kind)])
             never.emplace_back(DamageText(static_cast<Damage>(kind)));
-    for (const Damage kind : kTold) {
+    for (const Damage kind : kDamageByLesson) {
         if (const auto& schedule = facts.simplest[static_cast<std::size_t>(kind)]) {
             simplest = schedule;
             damage = kind;
@@ -104,8 +96,8 @@ LockLessons TellLocks(const std::vector<PlacementFacts>& table)
     told.header = LeftAligned("placement", 15) + RightAligned("searched", 9) +
         RightAligned("schedules", 12) + RightAligned("outputs", 10) + RightAligned("mutu's", 9) +
         "   ";
-    for (const char* column : kColumns)
-        told.header += RightAligned(column, 9);
+    for (const Damage damage : kAllDamage)
+        told.header += RightAligned(KindOf(damage).column, 9);
     for (const PlacementFacts& facts : table) {
         LockLessons::Row row;
         row.placement = facts.placement->name;
@@ -122,13 +114,13 @@ LockLessons TellLocks(const std::vector<PlacementFacts>& table)
                 "BROKEN: a value was written that no doubling of the initial values makes.";
         told.rows.push_back(std::move(row));
     }
-    told.legend =
-        "mutu's: how many of the outputs are ones that mutu's lock allows. Under each kind of "
-        "damage, the fewest preemptions with which a schedule shows it, - when none does: "
-        "order, lines in an order that no locked run prints; mixed, both workers' array "
-        "lines in one line; unsorted, \"Unsortiertes Array: \" shows doublings under way; "
-        "sorted, \"Sortiertes Array: \" not ascending; value, a value lost; doubling, a "
-        "doubling lost.";
+    std::vector<std::string> columns;
+    for (const Damage damage : kAllDamage)
+        columns.push_back(std::string(KindOf(damage).column) + ", " + KindOf(damage).brief);
+    told.legend = "mutu's: how many of the outputs are ones that mutu's lock allows. Under each "
+                  "kind of damage, the fewest preemptions with which a schedule shows it, - "
+                  "when none does: " +
+        Joined(columns, "; ") + ".";
     return told;
 }
 

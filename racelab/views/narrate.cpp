@@ -192,45 +192,6 @@ std::string ValuesText(const std::array<std::uint32_t, kArraySize>& values)
     return Joined(parts, " ");
 }
 
-std::string StepName(std::size_t index)
-{
-    return "step " + to_string(index + 1);
-}
-
-// Where the multiply worker's first line fell, when it prints that line
-// before it takes the lock and the line falls inside the sort's block.
-std::string LockStory(const Outcome& traced)
-{
-    const auto& events = traced.events;
-    std::size_t announced = events.size();
-    std::size_t locked = events.size();
-    std::size_t sortFirst = events.size();
-    std::size_t sortLast = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const Event& event = events[i];
-        if (event.worker == Worker::Sort) {
-            sortFirst = std::min(sortFirst, i);
-            sortLast = i;
-        } else if (event.kind == Event::Insert && announced == events.size()) {
-            announced = i;
-        } else if (event.locksTaken != 0 && locked == events.size()) {
-            locked = i;
-        }
-    }
-    if (traced.waits.empty() || locked == events.size() || announced > locked ||
-        announced < sortFirst || announced > sortLast)
-        return {};
-    std::string text;
-    for (const LockWait& wait : traced.waits)
-        text += std::string("  ") + WorkerName(wait.worker) + " waits for the lock from step " +
-            to_string(wait.from + 1) + " to step " + to_string(wait.until + 1) + ", while the " +
-            WorkerName(Other(wait.worker)) + " holds it.\n";
-    return text + "  multiply prints \"MultiplyThread gestartet: \" (" + StepName(announced) +
-        ") before it takes the lock (" + StepName(locked) +
-        "), so that line falls inside the sort's block; its doublings and its last line "
-        "come only after the sort's block.\n";
-}
-
 }  // namespace
 
 std::string Narrate(const Schedule& schedule, const Outcome& traced,
@@ -239,20 +200,11 @@ std::string Narrate(const Schedule& schedule, const Outcome& traced,
     std::string text = "Schedule: " + Describe(schedule) + " (" + to_string(traced.steps) +
         " steps).\n" + Segments(traced) + "  The array ends as " + ValuesText(traced.values) +
         ".\n";
-    text += LockStory(traced);
-    for (int kind = 0; kind < kDamageKinds; ++kind) {
-        const auto damage = static_cast<Damage>(kind);
-        if (!traced.damage.Has(damage))
-            continue;
-        const auto cause = std::find_if(causes.begin(), causes.end(),
-                                        [&](const Cause& c) { return c.damage == damage; });
-        text += "  " + std::string(DamageText(damage)) + ": " +
-            (cause == causes.end()
-                 ? std::string("more than one interleaving makes it, and undoing any one alone "
-                               "does not undo it, so no single cause is told.")
-                 : TellCause(traced, *cause)) +
-            "\n";
-    }
+    if (const auto story = FindAnnouncedBeforeLock(traced))
+        text += TellAnnouncedBeforeLock(traced, *story);
+    for (const Damage damage : kAllDamage)
+        if (traced.damage.Has(damage))
+            text += "  " + TellDamage(traced, causes, damage, "told") + "\n";
     return text;
 }
 

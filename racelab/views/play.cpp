@@ -84,14 +84,8 @@ Game::Game(std::string program, const Placement& placement, std::string savePath
     : program_(std::move(program)), placement_(placement), savePath_(std::move(savePath)),
       execution_(placement.bodies)
 {
-    challenges_ = {
-        {Damage::ValueLost, "lose a value: one overwritten and gone, another there twice"},
-        {Damage::DoublingLost, "lose a doubling: overwrite one with the value before it"},
-        {Damage::SortedNotAscending, "make the \"Sortiertes Array: \" line unsorted"},
-        {Damage::UnsortedDoubled, "make \"Unsortiertes Array: \" show doublings under way"},
-        {Damage::MixedLines, "mix both workers' array lines in one line"},
-        {Damage::LineOrder, "begin the lines in an order that no locked run prints"},
-    };
+    for (const Damage damage : kDamageByLesson)
+        challenges_.push_back({damage, KindOf(damage).challenge.c_str()});
     Replay();
     message_ = {"You are the scheduler: choose who takes the next step. Challenge: " +
                 std::string(challenges_[0].task) + "."};

@@ -72,92 +72,9 @@ int LaneX(Worker worker)
     return worker == Worker::Sort ? kSortLaneX : kMultiplyLaneX;
 }
 
-// One colour for each kind of damage, apart from the workers' blue and green.
 const char* CauseColour(Damage damage)
 {
-    switch (damage) {
-    case Damage::LineOrder:
-        return "#7b3fb5";
-    case Damage::MixedLines:
-        return "#c2187b";
-    case Damage::UnsortedDoubled:
-        return "#a67c00";
-    case Damage::SortedNotAscending:
-        return "#e0650b";
-    case Damage::ValueLost:
-        return "#d32f2f";
-    case Damage::DoublingLost:
-        return "#795548";
-    }
-    return kInk;
-}
-
-// What a marked value in the output shows, in a few words.
-const char* ShownText(Damage damage)
-{
-    switch (damage) {
-    case Damage::LineOrder:
-        return "a line the lock would keep out";
-    case Damage::MixedLines:
-        return "a line begun inside another";
-    case Damage::UnsortedDoubled:
-        return "doubled before the sort printed it";
-    case Damage::SortedNotAscending:
-        return "not ascending";
-    case Damage::ValueLost:
-        return "one value twice, another lost";
-    case Damage::DoublingLost:
-        return "doubled too few times";
-    }
-    return "";
-}
-
-// What each step that a cause names did in it, as causes.h says.
-std::vector<std::string> Roles(const Cause& cause)
-{
-    const std::size_t n = cause.steps.size();
-    switch (cause.mechanism) {
-    case Mechanism::LineBetweenLines:
-        return {"the sort's first line begins", "multiply's array line begins",
-                "the sort's second line begins"};
-    case Mechanism::LineInsideLine:
-        return {"a line begins", "another line begins inside it", "the first line ends"};
-    case Mechanism::PrintedDuringDoublings:
-        return {"printed, already doubled", "the doubling that made it",
-                "printed before the doublings were done"};
-    case Mechanism::DoubledAfterPlaced:
-        return {"placed", "doubled after", "doubled after", "printed", "printed next, smaller"};
-    case Mechanism::ChangedAfterCompared:
-        return {"compared, rejected",   "compared, kept", "doubled after",
-                "doubled after",        "placed",         "printed",
-                "printed next, smaller"};
-    case Mechanism::DoubledDuringPass: {
-        std::vector<std::string> roles(n >= 5 ? n - 5 : 0, "read by the pass");
-        for (const char* role :
-             {"doubled after", "doubled after", "placed", "printed", "printed next, smaller"})
-            roles.emplace_back(role);
-        return roles;
-    }
-    case Mechanism::LostUpdate:
-        return {"stale read", "written meanwhile", "written meanwhile",
-                "written from the stale read"};
-    }
-    return {};
-}
-
-// Steps a cause connects with an arrow, as pairs (from, to) of its steps.
-std::vector<std::pair<std::size_t, std::size_t>> Arrows(const Cause& cause)
-{
-    switch (cause.mechanism) {
-    case Mechanism::LostUpdate:
-        return {{0, 3}};
-    case Mechanism::PrintedDuringDoublings:
-        return {{1, 0}};
-    case Mechanism::DoubledAfterPlaced:
-        return {{0, 3}};
-    default:
-        return {};
-    }
+    return KindOf(damage).colour;
 }
 
 std::string Escaped(std::string_view text)
@@ -560,47 +477,31 @@ private:
             const auto damage = static_cast<Damage>(kind);
             if (!traced_.damage.Has(damage))
                 continue;
-            const auto cause = std::find_if(causes_.begin(), causes_.end(),
-                                            [&](const Cause& c) { return c.damage == damage; });
-            std::string caption = Cat(DamageText(damage), ": ");
-            if (cause == causes_.end()) {
-                caption += "more than one interleaving makes it, and undoing any one alone does "
-                           "not undo it, so no single cause is drawn.";
-            } else {
-                caption += Told(*cause);
-            }
-            const auto lines = Wrapped(caption, kCaptionChars);
+            const Cause* cause = CauseOf(causes_, damage);
+            const auto lines =
+                Wrapped(TellDamage(traced_, causes_, damage, "drawn"), kCaptionChars);
             y += 10;
-            const char* colour = cause == causes_.end() ? kFaint : CauseColour(damage);
-            if (cause != causes_.end())
-                body_ += Badge(kMargin + 8, y + 8, static_cast<int>(cause - causes_.begin()) + 1,
-                               colour);
+            const char* colour = cause == nullptr ? kFaint : CauseColour(damage);
+            if (cause != nullptr)
+                body_ +=
+                    Badge(kMargin + 8, y + 8, static_cast<int>(cause - causes_.data()) + 1, colour);
+            // Each line marked as the caption of its kind, which says what the
+            // text view says of it.
             for (const std::string& line : lines) {
                 y += 16;
-                body_ += Text(kMargin + 24, y, line, 12, colour);
+                body_ += TextElement("text",
+                                     {{"class", Cat("caption-", PictureName(damage))},
+                                      {"x", kMargin + 24},
+                                      {"y", y},
+                                      {"font-family", kSans},
+                                      {"font-size", 12},
+                                      {"font-weight", "normal"},
+                                      {"fill", colour},
+                                      {"text-anchor", "start"}},
+                                     line);
             }
         }
         return y;
-    }
-
-    // The cause in one line: each of its steps with what it did there; a
-    // role that steps share one after another (the first and the last of
-    // the other worker's writes, the reads of a pass) told once, for the
-    // steps from the first to the last.
-    std::string Told(const Cause& cause) const
-    {
-        const auto roles = Roles(cause);
-        const std::size_t n = std::min(cause.steps.size(), roles.size());
-        std::string text;
-        for (std::size_t k = 0; k < n;) {
-            std::size_t end = k;
-            while (end + 1 < n && roles[end + 1] == roles[k])
-                ++end;
-            text += Cat(text.empty() ? "" : ", ", roles[k], " (",
-                        StepsText(cause.steps[k], cause.steps[end]), ")");
-            k = end + 1;
-        }
-        return text + ".";
     }
 
     int Legend(int y)
@@ -936,7 +837,7 @@ private:
                 ">\n");
         group += TextElement("title", {}, Cat(to_string(number), ". ", DamageText(cause.damage)));
         const auto& events = traced_.events;
-        for (const auto& [from, to] : Arrows(cause)) {
+        for (const auto& [from, to] : CarriedValues(cause)) {
             if (to >= cause.steps.size() || cause.steps[from] == cause.steps[to])
                 continue;
             const auto [x1, y1] = MarkAt(cause.steps[from]);
@@ -1047,12 +948,12 @@ private:
                 continue;
             std::string roles;
             for (const std::size_t c : namers) {
-                const auto all = Roles(causes_[c]);
+                const auto& all = causes_[c].roles;
                 const auto& steps = causes_[c].steps;
                 const auto k = static_cast<std::size_t>(
                     std::find(steps.begin(), steps.end(), step) - steps.begin());
-                if (k < all.size() && roles.find(all[k]) == std::string::npos)
-                    roles += Cat(roles.empty() ? "" : "; ", all[k]);
+                if (k < all.size() && roles.find(RoleName(all[k])) == std::string::npos)
+                    roles += Cat(roles.empty() ? "" : "; ", RoleName(all[k]));
             }
             std::string said = to_string(event.value);
             if (event.kind == Event::Write)
@@ -1166,7 +1067,7 @@ private:
             int baseline = top + lineHeight * static_cast<int>(visual);
             for (const std::size_t c : marked) {
                 const char* colour = CauseColour(causes_[c].damage);
-                const char* said = ShownText(causes_[c].damage);
+                const char* said = KindOf(causes_[c].damage).shown;
                 const int width = 28 + static_cast<int>(std::string_view(said).size()) * 7;
                 if (x + width > kWidth - kMargin) {
                     x = left + 16;
@@ -1194,25 +1095,6 @@ private:
 };
 
 }  // namespace
-
-const char* PictureName(Damage damage)
-{
-    switch (damage) {
-    case Damage::LineOrder:
-        return "line-order";
-    case Damage::MixedLines:
-        return "mixed-lines";
-    case Damage::UnsortedDoubled:
-        return "unsorted-doubled";
-    case Damage::SortedNotAscending:
-        return "sorted-not-ascending";
-    case Damage::ValueLost:
-        return "lost-value";
-    case Damage::DoublingLost:
-        return "lost-doubling";
-    }
-    return "damage";
-}
 
 std::string Picture(const std::string& title, const Schedule& schedule, const Outcome& traced,
                     const std::vector<Cause>& causes)

@@ -21,8 +21,4 @@ namespace racelab {
 std::string Picture(const std::string& title, const Schedule& schedule, const Outcome& traced,
                     const std::vector<Cause>& causes);
 
-// A short name for a kind of damage, for the picture of a run that shows it
-// and for the marks of its cause: "lost-value".
-const char* PictureName(Damage damage);
-
 }  // namespace racelab
