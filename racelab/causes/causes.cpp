@@ -88,15 +88,10 @@ public:
         return kNone;
     }
 
-    // The worker's writes to the element, from `from` to `to`, exclusive.
-    std::vector<std::size_t> WritesBetween(Worker worker, int cell, std::size_t from,
-                                           std::size_t to) const
+    std::vector<std::size_t> WritesBetween(Worker worker, int cell, std::size_t after,
+                                           std::size_t before) const
     {
-        std::vector<std::size_t> writes;
-        for (std::size_t i = from + 1; i < to; ++i)
-            if (At(i).worker == worker && At(i).kind == Event::Write && At(i).index == cell)
-                writes.push_back(i);
-        return writes;
+        return racelab::WritesBetween(traced_, worker, cell, after, before);
     }
 
     // The last step of the worker before `before` that reads the element.
@@ -206,17 +201,6 @@ std::optional<Cause> LinesMixed(const Trace& trace)
     return std::nullopt;
 }
 
-// How many doublings the multiply worker has written before step `step`.
-std::size_t DoublingsBefore(const Trace& trace, std::size_t step)
-{
-    const auto& writes = trace.Steps(Worker::Multiply);
-    std::size_t count = 0;
-    for (const std::size_t i : writes)
-        if (i < step && trace.At(i).kind == Event::Write)
-            ++count;
-    return count;
-}
-
 std::optional<Cause> PrintedDuringDoublings(const Trace& trace, const Outcome& traced)
 {
     std::size_t doubled = kNone;
@@ -227,7 +211,7 @@ std::optional<Cause> PrintedDuringDoublings(const Trace& trace, const Outcome& t
         if (doubled == kNone &&
             traced.instances[static_cast<std::size_t>(event.instance)].doublings > 0)
             doubled = read;
-        if (early == kNone && DoublingsBefore(trace, read) < kDoublings)
+        if (early == kNone && DoublingsBefore(traced, read) < kDoublings)
             early = read;
     }
     if (doubled == kNone || early == kNone)
@@ -753,6 +737,27 @@ std::optional<AnnouncedBeforeLock> FindAnnouncedBeforeLock(const Outcome& traced
         announced < sortFirst || announced > sortLast)
         return std::nullopt;
     return AnnouncedBeforeLock{announced, locked};
+}
+
+std::vector<std::size_t> WritesBetween(const Outcome& traced, Worker worker, int cell,
+                                       std::size_t after, std::size_t before)
+{
+    std::vector<std::size_t> writes;
+    for (std::size_t i = after + 1; i < before && i < traced.events.size(); ++i) {
+        const Event& event = traced.events[i];
+        if (event.worker == worker && event.kind == Event::Write && event.index == cell)
+            writes.push_back(i);
+    }
+    return writes;
+}
+
+std::size_t DoublingsBefore(const Outcome& traced, std::size_t step)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < step && i < traced.events.size(); ++i)
+        if (traced.events[i].worker == Worker::Multiply && traced.events[i].kind == Event::Write)
+            ++count;
+    return count;
 }
 
 bool DoublingsMake(std::size_t origin, std::uint32_t value)

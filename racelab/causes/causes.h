@@ -17,9 +17,9 @@
 namespace racelab {
 
 enum class Mechanism : std::uint8_t {
-    // The multiply worker began "Array (Multiply): " between the sort's two
-    // lines. steps: the sort's "Unsortiertes Array: " insertion, multiply's
-    // "Array (Multiply): ", the sort's "Sortiertes Array: ".
+    // The multiply worker began its array line between the sort's two
+    // lines. steps: the insertions of the prefixes of the sort's unsorted
+    // line, multiply's line and the sort's sorted line.
     LineBetweenLines,
     // One worker began an array line while the other's was not done.
     // steps: the first line's beginning, the second line's beginning, the
@@ -136,6 +136,14 @@ struct AnnouncedBeforeLock {
 // Found in a traced run; nothing when no worker waited for the lock or the
 // announcement fell outside the sort's block.
 std::optional<AnnouncedBeforeLock> FindAnnouncedBeforeLock(const Outcome& traced);
+
+// The worker's writes to the element strictly between steps `after` and
+// `before` (indices into the trace), in order.
+std::vector<std::size_t> WritesBetween(const Outcome& traced, Worker worker, int cell,
+                                       std::size_t after, std::size_t before);
+
+// How many doublings the multiply worker has written before step `step`.
+std::size_t DoublingsBefore(const Outcome& traced, std::size_t step);
 
 // Whether doubling the initial value at [origin] 0 to 100 times, modulo
 // 2^32, makes the value.

@@ -15,8 +15,8 @@ namespace racelab {
 // The insertions (indices into the trace, in order) that show the cause's
 // damage:
 //   lines out of order, lines mixed: the line begun where it must not be;
-//   "Unsortiertes Array: " with doublings: the doubled value it printed;
-//   "Sortiertes Array: " not ascending: the values at the cause's position
+//   the unsorted line with doublings: the doubled value it printed;
+//   the sorted line not ascending: the values at the cause's position
 //   and the next, the larger printed first;
 //   a value lost: the values printed after the overwriting write that stem
 //   from the same initial value as what it wrote, the one now held twice;

@@ -17,17 +17,11 @@ std::string Times(std::size_t count)
     return count == 1 ? "once" : count == 2 ? "twice" : to_string(count) + " times";
 }
 
-// The other worker's writes to the element between two steps.
-std::size_t WritesBetween(const Outcome& traced, Worker worker, int cell, std::size_t from,
-                          std::size_t to)
+// The worker's writes to the element from step `first` to step `last`.
+std::size_t WritesFromTo(const Outcome& traced, Worker worker, int cell, std::size_t first,
+                         std::size_t last)
 {
-    std::size_t count = 0;
-    for (std::size_t i = from; i <= to; ++i) {
-        const Event& event = traced.events[i];
-        count +=
-            event.worker == worker && event.kind == Event::Write && event.index == cell ? 1 : 0;
-    }
-    return count;
+    return WritesBetween(traced, worker, cell, first - 1, last + 1).size();
 }
 
 // "[j] = a is printed before [j + 1] = b, which is smaller."
@@ -40,48 +34,6 @@ std::string Printed(const Outcome& traced, std::size_t printed, std::size_t next
 }
 
 }  // namespace
-
-std::string StepName(std::size_t index)
-{
-    return "step " + to_string(index + 1);
-}
-
-std::string StepsName(std::size_t first, std::size_t last)
-{
-    return first == last ? StepName(first)
-                         : "steps " + to_string(first + 1) + " to " + to_string(last + 1);
-}
-
-std::string Joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string shown;
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    return "\"" + shown + "\"";
-}
-
-std::string Cell(int index)
-{
-    // Built in place: GCC 12 sees a false overlap in "[" + to_string(...).
-    std::string cell(1, '[');
-    cell += to_string(index);
-    cell += ']';
-    return cell;
-}
 
 std::string TellCause(const Outcome& traced, const Cause& cause)
 {
@@ -103,9 +55,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
     case Mechanism::PrintedDuringDoublings: {
         std::string told = "the sort prints " + Cell(e[s[0]].index) + " = " + value(s[0]) + " (" +
             StepName(s[0]) + "), which multiply's doubling made (" + StepName(s[1]) + ")";
-        std::size_t done = 0;
-        for (std::size_t i = 0; i < s[2]; ++i)
-            done += e[i].worker == Worker::Multiply && e[i].kind == Event::Write ? 1 : 0;
+        const std::size_t done = DoublingsBefore(traced, s[2]);
         if (s[2] == s[0])
             return told + ", while multiply had made " + to_string(done) + " of its " +
                 to_string(kDoublings) + " doublings.";
@@ -117,7 +67,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         const int cell = cause.position;
         return "the pass for " + Cell(cell) + " places " + value(s[0]) + " there (" +
             StepName(s[0]) + "); multiply then doubles " + Cell(cell) + " " +
-            Times(WritesBetween(traced, Worker::Multiply, cell, s[1], s[2])) + ", up to " +
+            Times(WritesFromTo(traced, Worker::Multiply, cell, s[1], s[2])) + ", up to " +
             value(s[2]) + " (" + StepsName(s[1], s[2]) +
             "), before the sort prints it: " + Printed(traced, s[3], s[4]);
     }
@@ -158,7 +108,7 @@ std::string TellCause(const Outcome& traced, const Cause& cause)
         const Event& write = e[s[3]];
         const Worker writer = write.worker;
         const int cell = write.index;
-        const std::size_t others = WritesBetween(traced, Other(writer), cell, s[1], s[2]);
+        const std::size_t others = WritesFromTo(traced, Other(writer), cell, s[1], s[2]);
         std::string told = std::string(WorkerName(writer)) + " reads " + Cell(read.index) + " = " +
             to_string(read.value) + " (" + StepName(s[0]) + "); ";
         if (writer == Worker::Multiply)

@@ -8,24 +8,10 @@
 #include <vector>
 
 #include "causes/causes.h"
+#include "causes/words.h"
 #include "execution/execution.h"
 
 namespace racelab {
-
-// "[6]".
-std::string Cell(int index);
-
-// The text in quotes, line ends shown as \n.
-std::string Quoted(std::string_view text);
-
-// The parts, with the separator between each two.
-std::string Joined(const std::vector<std::string>& parts, const char* separator);
-
-// "step 12".
-std::string StepName(std::size_t index);
-
-// "step 12", or "steps 12 to 40".
-std::string StepsName(std::size_t first, std::size_t last);
 
 // The cause in one sentence. The run must be the traced run it was found in.
 std::string TellCause(const Outcome& traced, const Cause& cause);

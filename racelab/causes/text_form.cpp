@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "causes/causes.h"
+#include "causes/words.h"
 #include "execution/execution.h"
 #include "printed_lines.h"
 #include "shared_array.h"
@@ -39,14 +40,6 @@ bool IsValueOrTwo(std::string_view run)
     for (std::size_t cut = 1; cut < run.size() && !made; ++cut)
         made = IsValue(run.substr(0, cut)) && IsValue(run.substr(cut));
     return made;
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '"');
-    quoted.append(text);
-    quoted += '"';
-    return quoted;
 }
 
 // Where the prefix stands a second time, for a text that holds it twice.
@@ -179,7 +172,7 @@ std::optional<FormFault> OrderFault(std::string_view text)
 // The sort prints its first line before it writes to the array, and the
 // multiply worker only doubles elements in place: each value of that line
 // is the initial value at its place, doubled. Before the multiply worker's
-// array line begins, every value after "Unsortiertes Array: " is the
+// array line begins, every value after the unsorted line's prefix is the
 // sort's, one to each blank.
 std::optional<FormFault> UnsortedValueFault(std::string_view text)
 {

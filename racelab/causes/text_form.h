@@ -14,8 +14,8 @@ namespace racelab {
 // How often part stands in text, overlapping or not.
 std::size_t Occurrences(std::string_view text, std::string_view part);
 
-// Where "Sortiertes Array: " begins at or after `from`, not inside
-// "Unsortiertes Array: "; npos when nowhere.
+// Where the sorted line's prefix begins at or after `from`, not inside the
+// unsorted line's, which holds it; npos when nowhere.
 std::size_t FindSortedPrefix(std::string_view text, std::size_t from = 0);
 
 // Why no schedule can print a text, as its form alone shows.

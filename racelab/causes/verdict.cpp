@@ -351,7 +351,7 @@ std::optional<std::string> WhyTheLockForbids(std::string_view text)
         if (std::find(goOn.begin(), goOn.end(), next) == goOn.end())
             goOn.push_back(next);
     }
-    // "after ... "1202MultiplyThread gestartet: \n", every output that the
+    // "after ... "1202" and kStarted and "\n", every output that the
     // lock allows goes on with "\nArray (Mul", and this text with ..."
     std::string because;
     const std::size_t shown = std::min<std::size_t>(common, 30);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "causes/words.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
@@ -46,28 +47,6 @@ constexpr const char* kOverview =
     "\n"
     "racelab help COMMAND tells more of each.\n";
 
-// Breaks the text into lines of at most `width` characters, at blanks.
-std::string Wrapped(const std::string& text, std::size_t width)
-{
-    std::string wrapped;
-    std::size_t lineStart = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + (end - at) > width) {
-            wrapped += '\n';
-            lineStart = wrapped.size();
-        } else if (wrapped.size() > lineStart) {
-            wrapped += ' ';
-        }
-        wrapped.append(text, at, end - at);
-        at = end + 1;
-    }
-    return wrapped;
-}
-
 // CLI11's help, with the descriptions wrapped to 80 columns.
 class Formatter : public CLI::Formatter {
 public:
@@ -76,11 +55,11 @@ public:
 
     std::string make_description(const CLI::App* app) const override
     {
-        return Wrapped(app->get_description(), 79) + "\n\n";
+        return racelab::Joined(racelab::Wrapped(app->get_description(), 79), "\n") + "\n\n";
     }
     std::string make_option_desc(const CLI::Option* option) const override
     {
-        return Wrapped(option->get_description(), 79 - kColumn);
+        return racelab::Joined(racelab::Wrapped(option->get_description(), 79 - kColumn), "\n");
     }
 };
 

@@ -293,10 +293,7 @@ int Execute(const RunCommand& command)
             certain += entry.verdict.certain.Has(damage) ? entry.runs : 0;
             possible += entry.verdict.possible.Has(damage) ? entry.runs : 0;
         }
-        int fewest = -1;
-        for (int k = 0; k <= options.maxPreemptions && fewest < 0; ++k)
-            if (explored.DamagedUpTo(damage, k) > 0)
-                fewest = k;
+        const int fewest = explored.Fewest(damage);
         SayLine(LeftAligned("  " + std::string(DamageText(damage)), 56) +
                 RightAligned(Grouped(certain), 7) + RightAligned(Grouped(possible), 10) +
                 RightAligned(fewest < 0 ? (guarded ? "never" : "-") : std::to_string(fewest), 20));

@@ -16,8 +16,8 @@ namespace racelab {
 enum class Damage : std::uint8_t {
     LineOrder,           // lines begun in an order that no locked run prints
     MixedLines,          // text of both workers' array lines inside one line
-    UnsortedDoubled,     // "Unsortiertes Array: " shows doublings under way
-    SortedNotAscending,  // "Sortiertes Array: " printed out of order
+    UnsortedDoubled,     // the unsorted line shows doublings under way
+    SortedNotAscending,  // the sorted line printed out of order
     ValueLost,           // a value overwritten and lost, another twice
     DoublingLost,        // a doubling overwritten with the value before it
 };

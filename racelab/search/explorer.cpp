@@ -197,6 +197,15 @@ std::uint64_t Explored::DamagedUpTo(Damage damage, int k) const
     return total;
 }
 
+int Explored::Fewest(Damage damage) const
+{
+    const auto& counts = damaged[static_cast<std::size_t>(damage)];
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] > 0)
+            return static_cast<int>(k);
+    return -1;
+}
+
 Explored Explore(const Bodies& bodies, const ExploreOptions& options)
 {
     Explored total = Completed();

@@ -50,6 +50,9 @@ struct Explored {
     std::uint64_t SchedulesUpTo(int k) const;
     std::uint64_t OutputsUpTo(int k) const;
     std::uint64_t DamagedUpTo(Damage damage, int k) const;
+    // The fewest preemptions with which a visited schedule shows the
+    // damage, or -1 when none does.
+    int Fewest(Damage damage) const;
 };
 
 Explored Explore(const Bodies& bodies, const ExploreOptions& options);

@@ -7,12 +7,7 @@ namespace racelab {
 
 Told Story(const Bodies& bodies, const Schedule& schedule)
 {
-    Told told;
-    Execution execution(bodies);
-    RunOptions options;
-    options.trace = true;
-    execution.Run(schedule, options, told.traced);
-    told.causes = FindCauses(bodies, told.traced);
+    Told told{TraceCauses(bodies, schedule), {}};
     told.text = Narrate(schedule, told.traced, told.causes) + "  It prints:\n" +
         MarkedLines(told.traced.output);
     return told;

@@ -11,10 +11,8 @@
 
 namespace racelab {
 
-struct Told {
-    Outcome traced;
-    std::vector<Cause> causes;  // FindCauses of the run
-    std::string text;           // lines end in "\n"
+struct Told : CausedRun {
+    std::string text;  // lines end in "\n"
 };
 
 // Replays the schedule and tells it.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "causes/telling.h"
+#include "causes/words.h"
 #include "execution/schedule_file.h"
 #include "execution/source_lines.h"
 #include "search/explorer.h"
@@ -13,33 +14,6 @@ namespace racelab {
 namespace {
 
 using std::to_string;
-
-// Breaks the text into lines of at most `width` characters, at blanks.
-std::vector<std::string> Wrapped(const std::string& text, std::size_t width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            lines.push_back(line);
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        while (line.size() > width) {
-            lines.push_back(line.substr(0, width));
-            line.erase(0, width);
-        }
-        at = end + 1;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
 
 ScreenLine Line(std::string text, Colour colour = Colour::Plain)
 {
