@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "execution/placements.h"
 #include "execution/schedule_file.h"
 #include "execution/source_lines.h"
+#include "search/lock_table.h"
 #include "views/play.h"
 
 namespace {
@@ -96,9 +98,10 @@ TEST(GameTest, KeysStepUndoAndRestart)
     for (const char key : std::string("mmm"))
         game.Press(key);
     EXPECT_EQ(game.Now().steps, 3u);
-    EXPECT_NE(Shown(game.Draw(80, 24)).find("multiply holds 8 from [6], will write 16 to [6]"),
-              std::string::npos)
-        << Shown(game.Draw(80, 24));
+    EXPECT_NE(
+        Shown(PlayScreen(game, 80, 24)).find("multiply holds 8 from [6], will write 16 to [6]"),
+        std::string::npos)
+        << Shown(PlayScreen(game, 80, 24));
     game.Press('1');
     EXPECT_FALSE(game.Now().next[0].has_value()) << "the sort ran to its end";
     game.Press('u');
@@ -118,7 +121,7 @@ TEST(GameTest, UnderTheLockTheWaitingWorkerCannotBeStepped)
     EXPECT_EQ(game.Now().steps, 5u) << "the third m was refused";
     ASSERT_TRUE(game.Now().next[1].has_value());
     EXPECT_TRUE(game.Now().next[1]->waits);
-    const std::string screen = Shown(game.Draw(80, 24));
+    const std::string screen = Shown(PlayScreen(game, 80, 24));
     EXPECT_NE(screen.find("multiply waits for the lock, held by the sort, in MultiplyWork:"),
               std::string::npos)
         << screen;
@@ -126,6 +129,46 @@ TEST(GameTest, UnderTheLockTheWaitingWorkerCannotBeStepped)
               std::string::npos)
         << screen;
     EXPECT_NE(screen.find("lock: held by the sort"), std::string::npos) << screen;
+}
+
+// What play tells of the fewest preemptions, searched only as far as it
+// needs, is what the lock table says, which the page hands to play in its
+// place: the fewest for each kind and, where a kind never shows, how far
+// the search went.
+TEST(GameTest, PlaySearchesTheFewestAsTheLockTableHasThem)
+{
+#ifdef LIGHT_EXPLORATION
+    const std::vector<std::string_view> names{"late", "whole", "announce"};
+#else
+    const std::vector<std::string_view> names{"none", "late", "whole", "announce"};
+#endif
+    for (const std::string_view name : names) {
+        SCOPED_TRACE(name);
+        const Bodies& bodies = FindPlacement(name)->bodies;
+        const FewestPreemptions table = FewestIn(ExploreGrowing(bodies, {}, {}));
+        const FewestPreemptions played = SearchFewest(bodies);
+        EXPECT_EQ(played.fewest, table.fewest);
+        if (std::find(table.fewest.begin(), table.fewest.end(), -1) != table.fewest.end()) {
+            EXPECT_EQ(played.complete, table.complete);
+            if (!table.complete) {
+                EXPECT_EQ(played.searched, table.searched);
+            }
+        }
+    }
+}
+
+// A won challenge's message stands out by its tone, not by its words.
+TEST(GameTest, AWonChallengeIsSaidInItsOwnTone)
+{
+    Game game("galmee", *FindPlacement("none"), "unused.txt");
+    for (const char key : std::string("mmm1"))
+        game.Press(key);
+    game.Press('2');
+    ASSERT_TRUE(game.Won());
+    ASSERT_FALSE(game.Messages().empty());
+    EXPECT_EQ(game.Messages().front().tone, Message::Tone::Won) << game.Messages().front().text;
+    for (std::size_t i = 1; i < game.Messages().size(); ++i)
+        EXPECT_EQ(game.Messages()[i].tone, Message::Tone::Plain) << game.Messages()[i].text;
 }
 
 TEST(GameTest, TheScreenFitsEverySizeFromTheSmallest)
@@ -136,7 +179,7 @@ TEST(GameTest, TheScreenFitsEverySizeFromTheSmallest)
     for (const auto& [width, height] :
          {std::pair<std::size_t, std::size_t>{80, 24}, {40, 12}, {120, 30}, {200, 50}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        const Screen screen = game.Draw(width, height);
+        const Screen screen = PlayScreen(game, width, height);
         EXPECT_LE(screen.size(), height);
         for (const ScreenLine& line : screen) {
             EXPECT_LE(line.text.size(), width) << line.text;

@@ -49,9 +49,9 @@ int Execute(const PlayCommand& command)
             continue;
         if (game.Press(key) == Game::Answer::Quit)
             break;
-        (void)game.Draw(command.width, command.height);
+        (void)PlayScreen(game, command.width, command.height);
     }
-    for (const ScreenLine& line : game.Draw(command.width, command.height)) {
+    for (const ScreenLine& line : PlayScreen(game, command.width, command.height)) {
         std::string text = line.text;
         text.erase(text.find_last_not_of(' ') + 1);
         SayLine(text);

@@ -62,7 +62,7 @@ void Draw(const Game& game)
 {
     erase();
     const Screen screen =
-        game.Draw(static_cast<std::size_t>(COLS), static_cast<std::size_t>(LINES));
+        PlayScreen(game, static_cast<std::size_t>(COLS), static_cast<std::size_t>(LINES));
     for (std::size_t row = 0; row < screen.size() && row < static_cast<std::size_t>(LINES); ++row) {
         const ScreenLine& line = screen[row];
         mvaddnstr(static_cast<int>(row), 0, line.text.c_str(), COLS);

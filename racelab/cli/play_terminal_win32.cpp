@@ -355,7 +355,8 @@ int PlayAtTerminal(Game& game)
         const std::unique_ptr<Canvas> canvas = OpenCanvas(output);
         Size size = canvas->Fit();
         for (;;) {
-            canvas->Draw(CellGrid(game.Draw(size.width, size.height), size.width, size.height));
+            canvas->Draw(
+                CellGrid(PlayScreen(game, size.width, size.height), size.width, size.height));
             const Input next = NextInput(input, interruption);
             switch (next.kind) {
             case Input::Key:

@@ -120,6 +120,28 @@ std::size_t StepsOf(Worker worker)
     return static_cast<std::size_t>(worker == Worker::Sort ? steps::kSort : steps::kMultiply);
 }
 
+CodeLocation WaitingAt(CodeLocation at, const std::vector<std::string_view>& guards)
+{
+    // The line of the function, at or above `line`, that names a guard.
+    const auto guardAbove = [&](std::string_view name, std::size_t line) -> std::size_t {
+        const Function& source = SourceOf(name);
+        for (std::size_t i = line + 1; i-- > 0;)
+            for (const std::string_view guard : guards)
+                if (source.lines[i].find(guard) != std::string::npos)
+                    return i;
+        return source.lines.size();
+    };
+    if (const std::size_t line = guardAbove(at.function, at.line);
+        line < SourceOf(at.function).lines.size()) {
+        at.line = line;
+    } else if (const std::size_t bodyLine = guardAbove(at.body, at.bodyLine);
+               bodyLine < SourceOf(at.body).lines.size()) {
+        at.function = at.body;
+        at.line = bodyLine;
+    }
+    return at;
+}
+
 CodeLocation Locate(Worker worker, std::size_t step)
 {
     CodeLocation at;

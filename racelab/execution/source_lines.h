@@ -35,6 +35,12 @@ struct CodeLocation {
 // is made; the sort takes 214 steps and the multiply worker 234.
 CodeLocation Locate(Worker worker, std::size_t step);
 
+// Where a worker that waits for a lock stands: at the guard that wants it,
+// the nearest line at or above the step that names one of `guards` ("Guards::Sort",
+// ...), in the step's function or else in the worker's body; `at` itself
+// where none does.
+CodeLocation WaitingAt(CodeLocation at, const std::vector<std::string_view>& guards);
+
 // The number of steps each worker takes.
 std::size_t StepsOf(Worker worker);
 

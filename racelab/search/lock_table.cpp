@@ -1,18 +1,42 @@
 #include "search/lock_table.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "search/locked_outputs.h"
 
 namespace racelab {
 
-namespace {
+Grown ExploreGrowing(const Bodies& bodies, ExploreOptions options, const Growth& growth)
+{
+    Grown grown;
+    for (int k = growth.from;; ++k) {
+        options.maxPreemptions = k;
+        grown.explored = Explore(bodies, options);
+        grown.maxPreemptions = k;
+        const Explored& explored = grown.explored;
+        const bool everyKind = std::all_of(kAllDamage.begin(), kAllDamage.end(),
+                                           [&](Damage d) { return explored.Fewest(d) >= 0; });
+        if (explored.complete || explored.SchedulesUpTo(k) > kSmallSpace || k >= growth.most ||
+            (growth.untilEveryKind && everyKind))
+            return grown;
+    }
+}
 
-// Beyond two preemptions, the space of a placement is explored further only
-// while it stays this small: mutu's whole space takes three.
-constexpr std::uint64_t kSmallSpace = 5000;
+FewestPreemptions FewestIn(const Grown& grown)
+{
+    FewestPreemptions fewest;
+    fewest.searched = grown.maxPreemptions;
+    fewest.complete = grown.explored.complete;
+    for (const Damage damage : kAllDamage)
+        fewest.fewest[static_cast<std::size_t>(damage)] = grown.explored.Fewest(damage);
+    return fewest;
+}
 
-}  // namespace
+FewestPreemptions SearchFewest(const Bodies& bodies)
+{
+    return FewestIn(ExploreGrowing(bodies, {}, {1, 6, true}));
+}
 
 std::vector<PlacementFacts> ExploreEachPlacement(unsigned threads)
 {
@@ -25,32 +49,17 @@ std::vector<PlacementFacts> ExploreEachPlacement(unsigned threads)
         ExploreOptions options;
         options.threads = threads;
         options.counted = &allowed;
-        Explored explored;
-        for (int k = 2;; ++k) {
-            options.maxPreemptions = k;
-            explored = Explore(placement.bodies, options);
-            if (explored.complete || explored.SchedulesUpTo(k) > kSmallSpace || k == 6)
-                break;
-        }
+        const Grown grown = ExploreGrowing(placement.bodies, options, {});
+        const Explored& explored = grown.explored;
         PlacementFacts facts;
         facts.placement = &placement;
-        facts.searched = options.maxPreemptions;
-        facts.complete = explored.complete;
-        facts.schedules = explored.SchedulesUpTo(options.maxPreemptions);
+        facts.fewest = FewestIn(grown);
+        facts.schedules = explored.SchedulesUpTo(grown.maxPreemptions);
         facts.outputs = explored.distinctOutputs;
         facts.allowed = explored.countedOutputs;
         facts.outputsDigest = explored.outputsDigest;
         facts.invariantHeld = explored.invariantBroken == 0;
-        for (int kind = 0; kind < kDamageKinds; ++kind) {
-            const auto damage = static_cast<Damage>(kind);
-            auto& fewest = facts.fewest[static_cast<std::size_t>(kind)];
-            fewest = -1;
-            for (int k = 0; k <= options.maxPreemptions && fewest < 0; ++k)
-                if (explored.DamagedUpTo(damage, k) > 0)
-                    fewest = k;
-            facts.simplest[static_cast<std::size_t>(kind)] =
-                explored.simplest[static_cast<std::size_t>(kind)];
-        }
+        facts.simplest = explored.simplest;
         table.push_back(facts);
     }
     return table;

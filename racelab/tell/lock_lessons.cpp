@@ -13,14 +13,14 @@ namespace {
 
 std::string Searched(const PlacementFacts& facts)
 {
-    return facts.complete ? "all" : "K<=" + std::to_string(facts.searched);
+    return facts.fewest.complete ? "all" : "K<=" + std::to_string(facts.fewest.searched);
 }
 
 std::string Scope(const PlacementFacts& facts)
 {
-    return facts.complete ? "at all"
-                          : "with at most " +
-            Counted(static_cast<std::uint64_t>(facts.searched), "preemption", "preemptions");
+    return facts.fewest.complete ? "at all"
+                                 : "with at most " +
+            Counted(static_cast<std::uint64_t>(facts.fewest.searched), "preemption", "preemptions");
 }
 
 // What the placement teaches, from its own row and, where it damages
@@ -48,15 +48,15 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
         if (facts.allowed < facts.outputs)
             return text + "yet some outputs are not mutu's.";
         text += "every output is one that mutu's lock allows";
-        if (facts.complete && facts.allowed == allowed)
+        if (facts.fewest.complete && facts.allowed == allowed)
             return text + ": exactly its " + Grouped(allowed) + ".";
-        if (facts.complete)
+        if (facts.fewest.complete)
             return text + ", but only " + Grouped(facts.allowed) + " of its " + Grouped(allowed) +
                 ": the lock orders more than it needs to.";
         return text + ".";
     }
     if (&facts != &none && facts.outputs == none.outputs &&
-        facts.outputsDigest == none.outputsDigest && facts.searched == none.searched)
+        facts.outputsDigest == none.outputsDigest && facts.fewest.searched == none.fewest.searched)
         return "The same " + Grouped(facts.outputs) + " outputs as no lock, " + Scope(facts) +
             ": a lock keeps out only a worker that takes the same lock, and these locks keep "
             "nothing apart.";
@@ -70,19 +70,13 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
     } else {
         text = "Every kind of damage shows. ";
     }
-    Execution execution(placement.bodies);
-    Outcome traced;
-    RunOptions options;
-    options.trace = true;
-    execution.Run(*simplest, options, traced);
-    const auto causes = FindCauses(placement.bodies, traced);
-    const auto cause = std::find_if(causes.begin(), causes.end(),
-                                    [&](const Cause& c) { return c.damage == damage; });
+    const CausedRun run = TraceCauses(placement.bodies, *simplest);
+    const Cause* cause = CauseOf(run.causes, damage);
     text += std::string(text.ends_with("But ") ? "the" : "The") + " simplest schedule that shows " +
         DamageText(damage) + " (" + Describe(*simplest) + ")";
-    if (cause == causes.end())
+    if (cause == nullptr)
         return text + ", from more than one cause.";
-    return text + ": " + TellCause(traced, *cause);
+    return text + ": " + TellCause(run.traced, *cause);
 }
 
 }  // namespace
@@ -105,10 +99,11 @@ LockLessons TellLocks(const std::vector<PlacementFacts>& table)
             RightAligned(Grouped(facts.schedules), 12) + RightAligned(Grouped(facts.outputs), 10) +
             RightAligned(facts.allowed == facts.outputs ? "all" : Grouped(facts.allowed), 9) +
             "   ";
-        for (const int fewest : facts.fewest)
+        for (const int fewest : facts.fewest.fewest)
             row.line += RightAligned(fewest < 0 ? "-" : std::to_string(fewest), 9);
         row.lesson = std::string(facts.placement->name) + ", " +
             std::string(facts.placement->title) + ": " + Lesson(facts, table.front());
+        row.fewest = facts.fewest;
         if (!facts.invariantHeld)
             row.broken =
                 "BROKEN: a value was written that no doubling of the initial values makes.";

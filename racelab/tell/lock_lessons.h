@@ -23,6 +23,8 @@ struct LockLessons {
         // When a value was written that no doubling of the initial values
         // makes: the line that says so. Otherwise nothing.
         std::string broken;
+        // What the row's figures say of each kind, for play to tell.
+        FewestPreemptions fewest;
     };
     std::vector<Row> rows;
     std::string legend;  // the sentence below the table

@@ -158,27 +158,6 @@ std::string Shortened(const std::string& text, std::size_t chars)
     return Cat(text.substr(0, chars - 1), "\xE2\x80\xA6");
 }
 
-std::vector<std::string> Wrapped(const std::string& text, std::size_t chars)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (text.size() - at > chars) {
-        std::size_t cut = text.rfind(' ', at + chars);
-        if (cut == std::string::npos || cut <= at)
-            cut = at + chars;
-        lines.push_back(text.substr(at, cut - at));
-        at = cut < text.size() && text[cut] == ' ' ? cut + 1 : cut;
-    }
-    lines.push_back(text.substr(at));
-    return lines;
-}
-
-std::string StepsText(std::size_t first, std::size_t last)
-{
-    return first == last ? Cat("step ", to_string(first + 1))
-                         : Cat("steps ", to_string(first + 1), " to ", to_string(last + 1));
-}
-
 // The text a stretch of a printed line inserted, without its line end.
 std::string LineText(const Outcome& traced, std::size_t first, std::size_t last)
 {
@@ -678,7 +657,7 @@ private:
                                 {"fill-opacity", "0.5"}});
         body_ +=
             Text(x + 12, block.top + 13,
-                 Cat(WorkerName(worker), ", ", StepsText(block.stretch.first, block.stretch.last)),
+                 Cat(WorkerName(worker), ", ", StepsName(block.stretch.first, block.stretch.last)),
                  11, WorkerColour(worker), "start", "bold");
     }
 
@@ -761,7 +740,7 @@ private:
                 std::string bar = Cat(Open("g", {{"class", "lock-held"}}), ">\n");
                 bar += TextElement(
                     "title", {},
-                    Cat(WorkerName(event.worker), " holds the lock, ", StepsText(taken[w][l], i)));
+                    Cat(WorkerName(event.worker), " holds the lock, ", StepsName(taken[w][l], i)));
                 bar += Element("rect",
                                {{"x", x},
                                 {"y", top},
@@ -794,7 +773,7 @@ private:
                              {"height", 18},
                              {"fill", "#ffffff"}});
             mark += Text(x + (kLaneWidth - 16) / 2, middle + 3,
-                         Cat("waits for the lock, ", StepsText(wait.from, wait.until - 1)), 11,
+                         Cat("waits for the lock, ", StepsName(wait.from, wait.until - 1)), 11,
                          kInk, "middle");
             body_ += mark + "</g>\n";
         }

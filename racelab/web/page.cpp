@@ -120,7 +120,11 @@ EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* lock)
     played.program = name;
     played.placement = placement;
     played.quit = false;
-    played.game = std::make_unique<racelab::Game>(name, *placement, racelab::kSavePath);
+    // The lock table, made at build time, holds the fewest preemptions of
+    // each placement, which would take seconds to search for here.
+    static const nlohmann::json lessons = nlohmann::json::parse(kLockLessonsJson);
+    played.game = std::make_unique<racelab::Game>(
+        name, *placement, racelab::kSavePath, racelab::FewestOfPlacement(lessons, placement->name));
     racelab::Answer({{"program", name}, {"lock", placement->name}});
 }
 
@@ -145,8 +149,8 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
     const racelab::SavedSchedule made{played.program, std::string(played.placement->name),
                                       game.Made()};
     racelab::Answer({{"screen",
-                      racelab::ScreenJson(game.Draw(static_cast<std::size_t>(width),
-                                                    static_cast<std::size_t>(height)))},
+                      racelab::ScreenJson(racelab::PlayScreen(game, static_cast<std::size_t>(width),
+                                                              static_cast<std::size_t>(height)))},
                      {"won", game.Won()},
                      {"quit", played.quit},
                      {"schedule", racelab::FormatSchedule(made)},

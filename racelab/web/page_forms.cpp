@@ -75,9 +75,29 @@ nlohmann::json LockLessonsJson(const LockLessons& told)
         rows.push_back({{"placement", row.placement},
                         {"line", row.line},
                         {"lesson", row.lesson},
-                        {"broken", row.broken}});
+                        {"broken", row.broken},
+                        {"fewest",
+                         {{"searched", row.fewest.searched},
+                          {"complete", row.fewest.complete},
+                          {"kinds", row.fewest.fewest}}}});
     return {
         {"intro", told.intro}, {"header", told.header}, {"rows", rows}, {"legend", told.legend}};
+}
+
+std::optional<FewestPreemptions> FewestOfPlacement(const nlohmann::json& lessons,
+                                                   std::string_view placement)
+{
+    for (const nlohmann::json& row : lessons.at("rows")) {
+        if (row.at("placement").get<std::string>() != placement)
+            continue;
+        const nlohmann::json& fewest = row.at("fewest");
+        FewestPreemptions known;
+        known.searched = fewest.at("searched").get<int>();
+        known.complete = fewest.at("complete").get<bool>();
+        known.fewest = fewest.at("kinds").get<std::array<int, kDamageKinds>>();
+        return known;
+    }
+    return std::nullopt;
 }
 
 nlohmann::json KeyGroups(std::string_view keyLine)

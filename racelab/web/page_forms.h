@@ -5,6 +5,7 @@
 // groups, and which kind of text a learner handed in.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "tell/lock_lessons.h"
@@ -17,8 +18,14 @@ namespace racelab {
 nlohmann::json ScreenJson(const Screen& screen);
 
 // What racelab locks tells: {"intro", "header", "rows": [{"placement",
-// "line", "lesson", "broken"}, ...], "legend"}.
+// "line", "lesson", "broken", "fewest": {"searched", "complete", "kinds"}},
+// ...], "legend"}, "kinds" the fewest preemptions for each kind of damage.
 nlohmann::json LockLessonsJson(const LockLessons& told);
+
+// The fewest preemptions of the placement's row in LockLessonsJson's
+// answer; none when it has no such row.
+std::optional<FewestPreemptions> FewestOfPlacement(const nlohmann::json& lessons,
+                                                   std::string_view placement);
 
 // The key line's groups ("s/m step sort/multiply  u undo  ..."), each as its
 // keys and its words: [{"keys": ["s", "m"], "does": "step sort/multiply"}, ...].
