@@ -27,6 +27,7 @@
 #include "search/explorer.h"
 #include "temp_dir.h"
 #include "views/narrate.h"
+#include "views/picture_layout.h"
 #include "views/svg.h"
 #include "xml_document.h"
 
@@ -253,6 +254,54 @@ TEST(PictureTest, TheCaptionTellsEachCauseAsTheTextDoes)
             EXPECT_NE(at, std::string::npos) << caption << "\nnot in\n" << text;
             EXPECT_TRUE(caption.starts_with(DamageText(damage) + ": ")) << caption;
         }
+    }
+}
+
+// The timeline's layout, as data: its rows take the run's steps in order,
+// one after another, each in the block of its stretch; each step that a
+// cause names has a row of its own; blocks follow one another down the
+// page with the gap of a switch between them.
+TEST(PictureTest, TheTimelineGivesEachStepARowInItsBlock)
+{
+    for (const auto& [kind, schedule] : SimplestOfEachKind()) {
+        SCOPED_TRACE(DamageText(kind));
+        const Drawn drawn = Draw(UnguardedBodies(), schedule);
+        constexpr int kTop = 100;
+        const picture::Timeline timeline =
+            picture::LayOutTimeline(drawn.traced, drawn.causes, kTop);
+        const auto& rows = timeline.rows;
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().first, 0u);
+        EXPECT_EQ(rows.back().last + 1, drawn.traced.events.size());
+        ASSERT_EQ(timeline.rowOf.size(), drawn.traced.events.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_LE(rows[r].first, rows[r].last);
+            EXPECT_FALSE(rows[r].label.empty());
+            if (r > 0) {
+                EXPECT_EQ(rows[r].first, rows[r - 1].last + 1) << rows[r].label;
+                EXPECT_GE(rows[r].top, rows[r - 1].top + picture::kRowHeight) << rows[r].label;
+            }
+            for (std::size_t step = rows[r].first; step <= rows[r].last; ++step)
+                EXPECT_EQ(timeline.rowOf[step], r);
+            ASSERT_LT(rows[r].stretch, timeline.blocks.size());
+            const picture::Block& block = timeline.blocks[rows[r].stretch];
+            EXPECT_GE(rows[r].first, block.stretch.first);
+            EXPECT_LE(rows[r].last, block.stretch.last);
+            EXPECT_GE(rows[r].top, block.top + picture::kBlockHeader);
+            EXPECT_LE(rows[r].top + picture::kRowHeight, block.bottom);
+        }
+        for (const Cause& cause : drawn.causes)
+            for (const std::size_t step : cause.steps) {
+                const picture::Row& row = timeline.RowOf(step);
+                EXPECT_TRUE(row.named && row.first == step && row.last == step) << row.label;
+            }
+        EXPECT_EQ(timeline.blocks.front().top, kTop);
+        for (std::size_t b = 1; b < timeline.blocks.size(); ++b) {
+            EXPECT_EQ(timeline.blocks[b].top, timeline.blocks[b - 1].bottom + picture::kSwitchGap);
+            EXPECT_GT(timeline.blocks[b].switchY, timeline.blocks[b - 1].bottom);
+            EXPECT_LT(timeline.blocks[b].switchY, timeline.blocks[b].top);
+        }
+        EXPECT_EQ(timeline.bottom, timeline.blocks.back().bottom);
     }
 }
 

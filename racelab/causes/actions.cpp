@@ -3,7 +3,31 @@
 #include <array>
 #include <optional>
 
+#include "causes/words.h"
+
 namespace racelab {
+
+std::string StepDone(const Outcome& traced, const Event& event)
+{
+    switch (event.kind) {
+    case Event::Read:
+        return "reads " + Cell(event.index) + " = " + std::to_string(event.value);
+    case Event::Write:
+        return "writes " + std::to_string(event.value) + " to " + Cell(event.index);
+    case Event::Insert:
+        return IsLineEnd(traced, event) ? "ends its line"
+                                        : "prints " + Quoted(InsertedText(traced, event));
+    }
+    return {};
+}
+
+std::string DoublingDone(const Outcome& traced, const Action& doubling)
+{
+    const Event& read = traced.events[doubling.steps.front()];
+    const Event& write = traced.events[doubling.steps.back()];
+    return "doubles " + Cell(read.index) + ": " + std::to_string(read.value) + " -> " +
+        std::to_string(write.value);
+}
 
 bool IsLineEnd(const Outcome& traced, const Event& event)
 {

@@ -49,6 +49,13 @@ struct Piece {
 // The pieces of a stretch in order, from the run's actions (FindActions).
 std::vector<Piece> PiecesOf(const std::vector<Action>& actions, const Stretch& stretch);
 
+// One step in words: "reads [6] = 8", "writes 16 to [6]", "prints " 8""
+// (its text quoted), "ends its line".
+std::string StepDone(const Outcome& traced, const Event& event);
+
+// A whole doubling in words: "doubles [6]: 8 -> 16".
+std::string DoublingDone(const Outcome& traced, const Action& doubling);
+
 // Whether an insertion is a line end ("\r\n", which endl writes).
 bool IsLineEnd(const Outcome& traced, const Event& event);
 

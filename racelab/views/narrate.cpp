@@ -14,21 +14,14 @@ namespace {
 
 using std::to_string;
 
-// One step in words: "reads [6] = 8", "writes 16 to [6] over 465".
+// One step in words, a write with what it overwrote: "writes 16 to [6]
+// (over 465)".
 std::string StepText(const Outcome& traced, const Event& event)
 {
-    switch (event.kind) {
-    case Event::Read:
-        return "reads " + Cell(event.index) + " = " + to_string(event.value);
-    case Event::Write: {
-        std::string text = "writes " + to_string(event.value) + " to " + Cell(event.index);
-        return text + " (over " + to_string(event.previous) + ")";
-    }
-    case Event::Insert:
-        return IsLineEnd(traced, event) ? "ends its line"
-                                        : "prints " + Quoted(InsertedText(traced, event));
-    }
-    return {};
+    std::string text = StepDone(traced, event);
+    if (event.kind == Event::Write)
+        text += " (over " + to_string(event.previous) + ")";
+    return text;
 }
 
 // What a worker did of one action within a stretch of the trace.
@@ -65,8 +58,7 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
         const Event& read = events[action.steps.front()];
         if (begins && ends) {
             const Event& write = events[action.steps.back()];
-            std::string said = "doubles " + Cell(read.index) + ": " + to_string(read.value) +
-                " -> " + to_string(write.value);
+            std::string said = DoublingDone(traced, action);
             if (write.previous != read.value)
                 said += ", over " + to_string(write.previous) + ", which stood there by then";
             return said;

@@ -11,40 +11,19 @@
 #include "causes/shown.h"
 #include "causes/telling.h"
 #include "shared_array.h"
+#include "views/picture_layout.h"
+#include "views/svg_writer.h"
 
 namespace racelab {
 
 namespace {
 
 using std::to_string;
+using namespace picture;
+using namespace svg;
 
-// Strings are put together by appending, never from "literal" +
-// std::string(...), which GCC 12 warns about falsely.
-template <class... Parts>
-std::string Cat(const Parts&... parts)
-{
-    std::string text;
-    ((text += parts), ...);
-    return text;
-}
-
-// The layout, in pixels: the sort's lane, the ten columns, the multiply
-// worker's lane, side by side; rows of the timeline below one another.
-constexpr int kMargin = 16;
-constexpr int kLaneWidth = 300;
-constexpr int kColumnWidth = 40;
-constexpr int kLaneGap = 12;
-constexpr int kColumns = static_cast<int>(kArraySize);
-constexpr int kSortLaneX = kMargin;
-constexpr int kGridX = kSortLaneX + kLaneWidth + kLaneGap;
-constexpr int kGridWidth = kColumnWidth * kColumns;
-constexpr int kMultiplyLaneX = kGridX + kGridWidth + kLaneGap;
-constexpr int kWidth = kMultiplyLaneX + kLaneWidth + kMargin;
-constexpr int kRowHeight = 18;
-constexpr int kBlockHeader = 18;
-constexpr int kSwitchGap = 28;
-// A row's label, in characters of 11 px type, fits in its lane beside the
-// badges of the causes.
+// The text, in characters of 11 px type: a row's label fits in its lane
+// beside the badges of the causes.
 constexpr std::size_t kLabelChars = 38;
 // The output in 11 px monospace type, whose characters are 0.6 em wide.
 constexpr int kOutputFontSize = 11;
@@ -67,73 +46,9 @@ const char* WorkerFill(Worker worker)
     return worker == Worker::Sort ? "#e3ecf8" : "#e4f2e4";
 }
 
-int LaneX(Worker worker)
-{
-    return worker == Worker::Sort ? kSortLaneX : kMultiplyLaneX;
-}
-
 const char* CauseColour(Damage damage)
 {
     return KindOf(damage).colour;
-}
-
-std::string Escaped(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\r':
-        case '\n':
-            break;
-        default:
-            // XML 1.0 has no other control characters.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
-struct Attribute {
-    Attribute(const char* name, const char* value) : name(name), value(value) {}
-    Attribute(const char* name, std::string value) : name(name), value(std::move(value)) {}
-    Attribute(const char* name, int value) : name(name), value(to_string(value)) {}
-    const char* name;
-    std::string value;
-};
-
-std::string Open(std::string_view tag, std::initializer_list<Attribute> attributes)
-{
-    std::string text = Cat("<", tag);
-    for (const Attribute& attribute : attributes)
-        text += Cat(" ", attribute.name, "=\"", Escaped(attribute.value), "\"");
-    return text;
-}
-
-// An element without content.
-std::string Element(std::string_view tag, std::initializer_list<Attribute> attributes)
-{
-    return Cat(Open(tag, attributes), "/>\n");
-}
-
-// An element holding text.
-std::string TextElement(std::string_view tag, std::initializer_list<Attribute> attributes,
-                        std::string_view text)
-{
-    return Cat(Open(tag, attributes), ">", Escaped(text), "</", tag, ">\n");
 }
 
 std::string Text(int x, int y, std::string_view text, int size, const char* colour,
@@ -158,207 +73,6 @@ std::string Shortened(const std::string& text, std::size_t chars)
     return Cat(text.substr(0, chars - 1), "\xE2\x80\xA6");
 }
 
-// The text a stretch of a printed line inserted, without its line end.
-std::string LineText(const Outcome& traced, std::size_t first, std::size_t last)
-{
-    std::string text;
-    for (std::size_t i = first; i <= last; ++i)
-        if (traced.events[i].kind == Event::Insert && !IsLineEnd(traced, traced.events[i]))
-            text += InsertedText(traced, traced.events[i]);
-    return text;
-}
-
-std::string StepLabel(const Outcome& traced, std::size_t step)
-{
-    const Event& event = traced.events[step];
-    std::string text = Cat("step ", to_string(step + 1), ": ");
-    switch (event.kind) {
-    case Event::Read:
-        return Cat(text, "reads ", Cell(event.index), " = ", to_string(event.value));
-    case Event::Write:
-        return Cat(text, "writes ", to_string(event.value), " to ", Cell(event.index));
-    case Event::Insert:
-        if (IsLineEnd(traced, event))
-            return Cat(text, "ends its line");
-        return Cat(text, "prints \"", InsertedText(traced, event), "\"");
-    }
-    return text;
-}
-
-// Whole passes or whole doublings, told together.
-std::string WholeLabel(const Outcome& traced, const std::vector<const Action*>& actions)
-{
-    const Action& first = *actions.front();
-    const Action& last = *actions.back();
-    if (first.kind == Action::SortPass)
-        return actions.size() == 1
-            ? Cat("sorts position ", to_string(first.number))
-            : Cat("sorts positions ", to_string(first.number), " to ", to_string(last.number));
-    if (actions.size() == 1) {
-        const Event& read = traced.events[first.steps.front()];
-        const Event& write = traced.events[first.steps.back()];
-        return Cat("doubles ", Cell(read.index), ": ", to_string(read.value), " \xE2\x86\x92 ",
-                   to_string(write.value));
-    }
-    return Cat("doubles elements: doublings ", to_string(first.number + 1), " to ",
-               to_string(last.number + 1));
-}
-
-// Steps `first` to `last` of one action.
-std::string PartLabel(const Outcome& traced, const Action& action, std::size_t first,
-                      std::size_t last)
-{
-    const auto& events = traced.events;
-    const bool begins = first == action.steps.front();
-    if (action.kind == Action::PrintLine) {
-        const std::string text = LineText(traced, first, last);
-        if (text.empty())
-            return "ends its line";
-        return Cat(begins ? "prints \"" : "goes on printing \"", text, "\"");
-    }
-    if (action.kind == Action::Doubling) {
-        const Event& event = events[first];
-        const std::string what = Cat("doubling ", to_string(action.number + 1), ": ");
-        if (first == last && event.kind == Event::Read)
-            return Cat(what, "reads ", Cell(event.index), " = ", to_string(event.value));
-        const Event& write = events[last];
-        return Cat(what, "writes ", to_string(write.value), " to ", Cell(write.index));
-    }
-    // A pass: its comparisons, then two reads and two writes for the swap;
-    // the marks in the row show which elements.
-    const std::size_t swapStart =
-        action.steps.size() >= 4 ? action.steps[action.steps.size() - 4] : events.size();
-    const std::size_t swapEnd = action.steps.back();
-    std::string text = Cat("pass for ", Cell(action.number), ": ");
-    if (first < swapStart)
-        text += "compares";
-    if (last < swapStart)
-        return text;
-    if (first < swapStart)
-        text += ", ";
-    if (first <= swapStart && last == swapEnd)
-        return Cat(text, "swaps ", Cell(events[swapEnd - 1].index), " and ",
-                   Cell(events[swapEnd].index));
-    return Cat(text, first <= swapStart ? "swap begins" : "swap ends");
-}
-
-// One row of the timeline: steps of one worker within one stretch.
-struct Row {
-    std::size_t stretch = 0;
-    std::size_t first = 0;
-    std::size_t last = 0;
-    std::string label;
-    bool named = false;  // a single step that a cause names
-    int top = 0;
-};
-
-struct Block {
-    Stretch stretch;
-    int top = 0;
-    int bottom = 0;
-    int switchY = 0;  // the middle of the gap before it
-};
-
-// The rows of a traced run: a row for each piece of a stretch, as the text
-// view tells them, with every step that a cause names on a row of its own,
-// so that those steps show in their order however many steps a row holds.
-class Rows {
-public:
-    Rows(const Outcome& traced, const std::vector<Cause>& causes) : traced_(traced)
-    {
-        for (const Cause& cause : causes)
-            for (const std::size_t step : cause.steps)
-                if (step < traced.events.size())
-                    named_.push_back(step);
-        std::sort(named_.begin(), named_.end());
-        actions_ = FindActions(traced);
-        const auto stretches = FindStretches(traced);
-        for (std::size_t s = 0; s < stretches.size(); ++s) {
-            stretch_ = s;
-            for (const Piece& piece : PiecesOf(actions_, stretches[s]))
-                Add(piece, stretches[s]);
-        }
-        rowOf_.assign(traced.events.size(), 0);
-        for (std::size_t r = 0; r < rows_.size(); ++r)
-            for (std::size_t i = rows_[r].first; i <= rows_[r].last; ++i)
-                rowOf_[i] = r;
-    }
-
-    std::vector<Row>& All() { return rows_; }
-    const Row& Of(std::size_t step) const { return rows_[rowOf_[step]]; }
-
-private:
-    bool Named(std::size_t first, std::size_t last) const
-    {
-        const auto at = std::lower_bound(named_.begin(), named_.end(), first);
-        return at != named_.end() && *at <= last;
-    }
-
-    void Push(std::size_t first, std::size_t last, std::string label, bool named)
-    {
-        rows_.push_back({stretch_, first, last, std::move(label), named, 0});
-    }
-
-    void Add(const Piece& piece, const Stretch& stretch)
-    {
-        const std::size_t first = std::max(piece.actions.front()->steps.front(), stretch.first);
-        const std::size_t last = std::min(piece.actions.back()->steps.back(), stretch.last);
-        if (!Named(first, last)) {
-            Push(first, last,
-                 piece.whole ? WholeLabel(traced_, piece.actions)
-                             : PartLabel(traced_, *piece.actions.front(), first, last),
-                 false);
-            return;
-        }
-        if (piece.actions.size() > 1) {
-            // The actions without a named step stay together.
-            Piece run{{}, true};
-            for (const Action* action : piece.actions) {
-                if (!Named(action->steps.front(), action->steps.back())) {
-                    run.actions.push_back(action);
-                    continue;
-                }
-                if (!run.actions.empty())
-                    Add(run, stretch);
-                run.actions.clear();
-                Add({{action}, true}, stretch);
-            }
-            if (!run.actions.empty())
-                Add(run, stretch);
-            return;
-        }
-        const Action& action = *piece.actions.front();
-        std::size_t from = first;
-        for (std::size_t i = first; i <= last; ++i) {
-            if (!Named(i, i))
-                continue;
-            if (i > from)
-                Push(from, i - 1, PartLabel(traced_, action, from, i - 1), false);
-            Push(i, i, StepLabel(traced_, i), true);
-            from = i + 1;
-        }
-        if (from <= last)
-            Push(from, last, PartLabel(traced_, action, from, last), false);
-    }
-
-    const Outcome& traced_;
-    std::vector<std::size_t> named_;
-    std::vector<Action> actions_;
-    std::vector<Row> rows_;
-    std::vector<std::size_t> rowOf_;
-    std::size_t stretch_ = 0;
-};
-
-int ColumnCentre(int index)
-{
-    return kGridX + index * kColumnWidth + kColumnWidth / 2;
-}
-
-int RowMiddle(const Row& row)
-{
-    return row.top + kRowHeight / 2;
-}
-
 // A badge: the cause's number in a disc of its colour.
 std::string Badge(int x, int y, int number, const char* colour)
 {
@@ -370,8 +84,7 @@ class Drawing {
 public:
     Drawing(const std::string& title, const Schedule& schedule, const Outcome& traced,
             const std::vector<Cause>& causes)
-        : title_(title), schedule_(schedule), traced_(traced), causes_(causes),
-          rows_(traced, causes)
+        : title_(title), schedule_(schedule), traced_(traced), causes_(causes)
     {
         for (std::size_t c = 0; c < causes.size(); ++c)
             for (const std::size_t step : causes[c].steps)
@@ -599,26 +312,9 @@ private:
 
     int Timeline(int y)
     {
-        auto& rows = rows_.All();
-        const auto stretches = FindStretches(traced_);
-        std::size_t r = 0;
-        for (std::size_t s = 0; s < stretches.size(); ++s) {
-            Block block{stretches[s], 0, 0, 0};
-            if (s > 0) {
-                block.switchY = y + kSwitchGap / 2;
-                y += kSwitchGap;
-            }
-            block.top = y;
-            y += kBlockHeader;
-            for (; r < rows.size() && rows[r].stretch == s; ++r) {
-                rows[r].top = y;
-                y += kRowHeight;
-            }
-            block.bottom = y + 4;
-            y = block.bottom;
-            blocks_.push_back(block);
-        }
-        for (const Block& block : blocks_)
+        timeline_ = LayOutTimeline(traced_, causes_, y);
+        const auto& rows = timeline_.rows;
+        for (const Block& block : timeline_.blocks)
             DrawBlock(block);
         DrawLocks();
         for (const Row& row : rows)
@@ -628,9 +324,9 @@ private:
         DrawStepLabels();
         // The switches last: their labels cross the columns, and stay
         // readable over a cause's arrow.
-        for (std::size_t s = 1; s < blocks_.size(); ++s)
-            DrawSwitch(blocks_[s - 1], blocks_[s]);
-        return y;
+        for (std::size_t s = 1; s < timeline_.blocks.size(); ++s)
+            DrawSwitch(timeline_.blocks[s - 1], timeline_.blocks[s]);
+        return timeline_.bottom;
     }
 
     void DrawBlock(const Block& block)
@@ -712,11 +408,11 @@ private:
     int BoundaryY(std::uint32_t count) const
     {
         if (count >= traced_.events.size())
-            return blocks_.empty() ? 0 : blocks_.back().bottom;
-        for (const Block& block : blocks_)
+            return timeline_.blocks.empty() ? 0 : timeline_.blocks.back().bottom;
+        for (const Block& block : timeline_.blocks)
             if (block.stretch.first == count)
                 return block.switchY > 0 ? block.switchY : block.top;
-        return rows_.Of(count).top;
+        return timeline_.RowOf(count).top;
     }
 
     // The locks held, as bars at the lanes' inner edges, and the waits for
@@ -734,8 +430,8 @@ private:
                     taken[w][l] = i;
                 if ((event.locksLeft & bit) == 0)
                     continue;
-                const int top = rows_.Of(taken[w][l]).top + 2;
-                const int bottom = rows_.Of(i).top + kRowHeight - 2;
+                const int top = timeline_.RowOf(taken[w][l]).top + 2;
+                const int bottom = timeline_.RowOf(i).top + kRowHeight - 2;
                 const int x = LaneX(event.worker) + 3 + lock * 6;
                 std::string bar = Cat(Open("g", {{"class", "lock-held"}}), ">\n");
                 bar += TextElement(
@@ -798,9 +494,9 @@ private:
         for (int c = 0; c < kColumns; ++c) {
             const auto k = static_cast<std::size_t>(c);
             if (reads[k])
-                body_ += ReadMark(ColumnCentre(c) - 7, RowMiddle(row), WorkerColour(worker));
+                body_ += ReadMark(ColumnCentre(c) - 7, row.Middle(), WorkerColour(worker));
             if (writes[k])
-                body_ += WriteMark(ColumnCentre(c) + 7, RowMiddle(row), WorkerColour(worker));
+                body_ += WriteMark(ColumnCentre(c) + 7, row.Middle(), WorkerColour(worker));
         }
     }
 
@@ -837,13 +533,13 @@ private:
                 std::find(cause.steps.begin(), cause.steps.begin() + static_cast<std::ptrdiff_t>(k),
                           step) != cause.steps.begin() + static_cast<std::ptrdiff_t>(k))
                 continue;
-            const Row& row = rows_.Of(step);
+            const Row& row = timeline_.RowOf(step);
             const auto& namers = namers_.at(step);
             const auto rank =
                 static_cast<int>(std::find(namers.begin(), namers.end(), c) - namers.begin());
             const Event& event = events[step];
             const int laneX = LaneX(event.worker);
-            group += Badge(laneX + kLaneWidth - 14 - 19 * rank, RowMiddle(row), number, colour);
+            group += Badge(laneX + kLaneWidth - 14 - 19 * rank, row.Middle(), number, colour);
             if (rank > 0)
                 continue;  // the first cause that names a step marks it
             const auto [x, y] = MarkAt(step);
@@ -894,8 +590,8 @@ private:
         const int x = worker == Worker::Sort ? kSortLaneX + kLaneWidth + 4 + 3 * shift
                                              : kMultiplyLaneX - 4 - 3 * shift;
         const int inward = worker == Worker::Sort ? -4 : 4;
-        const int top = RowMiddle(rows_.Of(cause.steps[0]));
-        const int bottom = RowMiddle(rows_.Of(cause.steps[2]));
+        const int top = timeline_.RowOf(cause.steps[0]).Middle();
+        const int bottom = timeline_.RowOf(cause.steps[2]).Middle();
         return Element("path",
                        {{"d",
                          Cat("M", to_string(x + inward), ",", to_string(top), " L", to_string(x),
@@ -911,7 +607,7 @@ private:
     std::pair<int, int> MarkAt(std::size_t step) const
     {
         const Event& event = traced_.events[step];
-        const int y = RowMiddle(rows_.Of(step));
+        const int y = timeline_.RowOf(step).Middle();
         if (event.kind == Event::Insert)
             return {event.worker == Worker::Sort ? kGridX + 6 : kGridX + kGridWidth - 6, y};
         return {ColumnCentre(event.index), y};
@@ -1066,9 +762,8 @@ private:
     const Schedule& schedule_;
     const Outcome& traced_;
     const std::vector<Cause>& causes_;
-    Rows rows_;
+    picture::Timeline timeline_;
     std::map<std::size_t, std::vector<std::size_t>> namers_;  // step: the causes naming it
-    std::vector<Block> blocks_;
     std::string background_;
     std::string body_;
 };
