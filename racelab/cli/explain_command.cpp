@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
@@ -105,6 +106,22 @@ int Tell(const ExplainCommand& command, const Explanation& explanation)
     return explanation.status;
 }
 
+// Takes explain's words: a program and a file, or a program, or a file;
+// why not, when the first of two names no program.
+std::optional<std::string> TakeWords(const std::string& first, const std::string& second,
+                                     ExplainCommand& command)
+{
+    if (IsProgram(first)) {
+        command.program = first;
+        command.file = second;
+        return std::nullopt;
+    }
+    if (!second.empty())
+        return first + " is not a program of the suite; give mutu or galmee, then the file";
+    command.file = first;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int Execute(const ExplainCommand& command)
@@ -127,6 +144,56 @@ int Execute(const ExplainCommand& command)
     if (!input.problem.empty())
         return Refuse(input.problem);
     return Tell(command, ExplainOutput(command.program, *placement, input.bytes, input.name));
+}
+
+CommandLine ExplainCommandLine()
+{
+    // The command, and its two words, a program and a file or only a file.
+    struct Line {
+        ExplainCommand command;
+        std::string first;
+        std::string second;
+    };
+    auto line = std::make_shared<Line>();
+    static const char* const kUsage =
+        "explain [galmee|mutu] [FILE] [--lock NAME] [--schedule FILE] [--svg OUT.svg]";
+    return {
+        "explain", kUsage, "",
+        [line](CLI::App& app) {
+            app.description(
+                "Reads one output of galmee (the default) or mutu from FILE, or from standard "
+                "input, as saved (UTF-8 or UTF-16) or as copied from a console with its "
+                "prompts and broken lines, finds a schedule of that "
+                "program's workers that prints it with the fewest preemptions, replays it and "
+                "tells it step by step, with the causes of its damage. Exit status 0 when found; "
+                "1 when no schedule prints it, or none was found within the search's bound.");
+            app.add_option("program", line->first, "galmee or mutu: whose workers to search")
+                ->type_name("");
+            app.add_option("FILE", line->second, "the output; standard input when not given")
+                ->type_name("");
+            app.add_option("--lock", line->command.lock,
+                           "search the workers with another placement of the lock (racelab help "
+                           "locks)")
+                ->check(Lock())
+                ->type_name("NAME");
+            app.add_option("--schedule", line->command.schedule,
+                           "tell the schedule saved in FILE (by play's w) instead of searching")
+                ->type_name("FILE");
+            app.add_option("--svg", line->command.svg,
+                           "draws the schedule found into OUT.svg, a picture: the two workers "
+                           "over time, the elements they read and write, the causes of the "
+                           "damage and the output")
+                ->type_name("OUT.svg");
+        },
+        [line]() -> int {
+            if (!line->command.schedule.empty() && !line->first.empty())
+                return UsageError(
+                    "--schedule tells a saved schedule, so explain takes no output with it",
+                    "explain", kUsage);
+            if (const auto problem = TakeWords(line->first, line->second, line->command))
+                return UsageError(*problem);
+            return Execute(line->command);
+        }};
 }
 
 }  // namespace racelab

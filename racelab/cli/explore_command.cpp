@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
@@ -192,6 +193,39 @@ int Execute(const ExploreCommand& command)
     }
     runtime::cout.Flush();
     return status;
+}
+
+CommandLine ExploreCommandLine()
+{
+    auto explore = std::make_shared<ExploreCommand>();
+    return {
+        "explore", "explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]", "",
+        [explore](CLI::App& app) {
+            app.description(
+                "Visits every schedule of the two workers of galmee (the default) or mutu with at "
+                "most K preemptions, both start orders, and prints the schedules, the distinct "
+                "outputs and the kinds of damage, each decided from what happened in the run; "
+                "then tells the simplest schedule of each kind step by step, with its causes.");
+            app.add_option("program", explore->program,
+                           "galmee, without the lock; or mutu, with it")
+                ->check(Program());
+            app.add_option("--lock", explore->lock,
+                           "another placement of the lock (racelab help locks): none, whole, "
+                           "late, announce, two-locks, doubling, swap, doubling+swap, "
+                           "pass+doubling")
+                ->check(Lock())
+                ->type_name("NAME");
+            app.add_option("--preemptions", explore->maxPreemptions,
+                           "K, 0 to 3: 2 when not given, and 3 for mutu's lock (3 reaches "
+                           "every schedule of mutu)")
+                ->check(Number("K", 0, 3))
+                ->type_name("K");
+            app.add_option("--svg", explore->svgDirectory,
+                           "draws the simplest schedule of each kind of damage into DIR, a "
+                           "picture each (DIR/lost-value.svg, ...); DIR is made when missing")
+                ->type_name("DIR");
+        },
+        [explore] { return Execute(*explore); }};
 }
 
 }  // namespace racelab

@@ -2,6 +2,7 @@
 // workers' own code explored, one row each, and what each teaches
 // (tell/lock_lessons.h).
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
@@ -39,6 +40,23 @@ int Execute(const LocksCommand&)
             Mebibytes(PeakMemory()) + ".");
     runtime::cout.Flush();
     return status;
+}
+
+CommandLine LocksCommandLine()
+{
+    return {
+        "locks", "locks", "",
+        [](CLI::App& app) {
+            app.description(
+                "Explores each placement of the lock in the workers' own code: none (galmee), "
+                "whole (mutu), late (the sort takes it after its first line), announce (the "
+                "multiply worker announces itself under it), two-locks (each worker its own), "
+                "doubling, swap, doubling+swap (each doubling and each swap locked) and "
+                "pass+doubling; prints a row for each, the fewest preemptions that show each "
+                "kind of damage, and what each placement teaches. explore, explain and play take "
+                "a placement with --lock NAME.");
+        },
+        [] { return Execute(LocksCommand{}); }};
 }
 
 }  // namespace racelab

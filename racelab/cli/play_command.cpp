@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/play_terminal.h"
 #include "cli/report.h"
@@ -14,6 +15,25 @@
 #include "views/play.h"
 
 namespace racelab {
+
+namespace {
+
+// Reads "WxH", each a number from 20 to 1000; whether it could.
+bool ReadSize(const std::string& size, std::size_t& width, std::size_t& height)
+{
+    const auto number = [](const std::string& text, std::size_t& into) {
+        if (text.empty() || text.size() > 4 ||
+            text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        into = std::stoul(text);
+        return into >= 20 && into <= 1000;
+    };
+    const std::size_t x = size.find('x');
+    return x != std::string::npos && number(size.substr(0, x), width) &&
+        number(size.substr(x + 1), height);
+}
+
+}  // namespace
 
 int Execute(const PlayCommand& command)
 {
@@ -58,6 +78,53 @@ int Execute(const PlayCommand& command)
     }
     runtime::cout.Flush();
     return 0;
+}
+
+CommandLine PlayCommandLine()
+{
+    // The command, and the size as given.
+    struct Line {
+        PlayCommand command;
+        std::string size;
+    };
+    auto line = std::make_shared<Line>();
+    static const char* const kUsage =
+        "play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
+        "[--save FILE]";
+    return {
+        "play", kUsage, "",
+        [line](CLI::App& app) {
+            app.description(
+                "You are the scheduler: the two workers' own code, each with the line of its "
+                "next step marked, the array with the values each worker holds, the output so "
+                "far; keys step either worker, undo and restart, and challenges ask for each "
+                "kind of damage. With --keys, or --key-file, it plays those keys and prints the "
+                "last screen, without a terminal.");
+            app.add_option("program", line->command.program, "galmee (the default) or mutu")
+                ->check(Program());
+            app.add_option("--lock", line->command.lock,
+                           "another placement of the lock (racelab help locks)")
+                ->check(Lock())
+                ->type_name("NAME");
+            auto* keys = app.add_option("--keys", line->command.keys,
+                                        "the keys to play, then print the screen");
+            auto* keyFile =
+                app.add_option("--key-file", line->command.keyFile, "the keys, from a file");
+            keys->excludes(keyFile);
+            app.add_option("--size", line->size,
+                           "the printed screen's width and height, WxH (80x24)");
+            app.add_option("--save", line->command.save,
+                           "where w saves the schedule (racelab-schedule.txt)");
+        },
+        [line]() -> int {
+            if (!line->size.empty() &&
+                !ReadSize(line->size, line->command.width, line->command.height))
+                return UsageError("--size is the screen's width and height, such as 80x24, "
+                                  "each from 20 to 1000, and " +
+                                      line->size + " is not",
+                                  "play", kUsage);
+            return Execute(line->command);
+        }};
 }
 
 }  // namespace racelab

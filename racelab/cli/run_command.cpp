@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "causes/verdict.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
@@ -314,6 +315,66 @@ int Execute(const RunCommand& command)
     }
     runtime::cout.Flush();
     return status;
+}
+
+CommandLine RunCommandLine()
+{
+    // The command, and the flags that choose its capture.
+    struct Line {
+        RunCommand command;
+        bool pipe = false;
+        bool file = false;
+    };
+    auto line = std::make_shared<Line>();
+    return {
+        "run",
+        "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
+        "[--explain I] [--keep DIR]",
+        "run needs the program to run: mutu or galmee",
+        [line](CLI::App& app) {
+            app.description(
+                "Runs the real program N times (1000 when not given), one at a time, with its "
+                "standard output a pseudo-terminal (on Windows a console), and prints the ten "
+                "most frequent outputs with their verdicts, the most frequent ones marked, and a "
+                "table of what the runs showed beside the fewest preemptions with which a "
+                "schedule shows it. For mutu an output that the lock forbids is FORBIDDEN, and "
+                "the exit status is 1.");
+            app.add_option("program", line->command.program,
+                           "mutu or galmee: which to run, and by whose "
+                           "rules to judge it")
+                ->required()
+                ->check(Program());
+            app.add_option("N", line->command.runs, "the number of runs, 1 to 1,000,000")
+                ->check(Number("N", 1, 1000000))
+                ->type_name("");
+            app.add_option("--jobs", line->command.jobs,
+                           "J runs at a time, 1 to 64 (1 when not given)")
+                ->check(Number("J", 1, 64))
+                ->type_name("J");
+            auto* pipeFlag = app.add_flag("--pipe", line->pipe, "standard output a pipe");
+            auto* fileFlag = app.add_flag("--file", line->file, "standard output a file");
+            pipeFlag->excludes(fileFlag);
+            app.add_option("--program", line->command.programPath,
+                           "run the program at PATH instead of the one beside racelab, judged "
+                           "by the rules of the program named")
+                ->type_name("PATH");
+            app.add_option("--show", line->command.show, "print output #I of the histogram, marked")
+                ->check(Number("I", 1, 1000000))
+                ->type_name("I");
+            app.add_option("--explain", line->command.explain,
+                           "find and tell the schedule behind output #I")
+                ->check(Number("I", 1, 1000000))
+                ->type_name("I");
+            app.add_option("--keep", line->command.keep,
+                           "save each distinct output into DIR, #I as I.txt, for explain")
+                ->type_name("DIR");
+        },
+        [line] {
+            line->command.capture = line->pipe ? Capture::Pipe
+                : line->file                   ? Capture::File
+                                               : Capture::Terminal;
+            return Execute(line->command);
+        }};
 }
 
 }  // namespace racelab

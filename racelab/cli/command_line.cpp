@@ -1,0 +1,78 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/report.h"
+#include "console.h"
+#include "execution/placements.h"
+
+namespace racelab {
+
+std::vector<CommandLine> CommandLines()
+{
+    return {ExploreCommandLine(), RunCommandLine(), ExplainCommandLine(), PlayCommandLine(),
+            LocksCommandLine()};
+}
+
+int UsageError(const std::string& sentence, const char* name, const char* usage)
+{
+    Refuse(sentence);
+    runtime::ConsoleStream& err = StandardError();
+    if (name != nullptr)
+        err << "usage: racelab " << usage << runtime::endl
+            << "racelab help " << name << " tells more." << runtime::endl;
+    else
+        err << "usage: racelab explore|run|explain|play|locks|help ...; racelab --help tells "
+               "more."
+            << runtime::endl;
+    return 2;
+}
+
+bool IsProgram(const std::string& name)
+{
+    return name == "galmee" || name == "mutu";
+}
+
+CLI::Validator Number(const std::string& what, long min, long max)
+{
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                std::all_of(text.begin(), text.end(),
+                            [](unsigned char c) { return std::isdigit(c) != 0; });
+            if (digits && std::stol(text) >= min && std::stol(text) <= max)
+                return {};
+            return what + " is a number from " + Grouped(static_cast<std::uint64_t>(min)) + " to " +
+                Grouped(static_cast<std::uint64_t>(max)) + ", and " + text + " is not";
+        },
+        "", "");
+}
+
+CLI::Validator Lock()
+{
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            if (FindPlacement(name) != nullptr)
+                return {};
+            return name + " is not a placement of the lock; the placements are " +
+                std::string(PlacementNames());
+        },
+        "", "");
+}
+
+CLI::Validator Program()
+{
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            if (IsProgram(name))
+                return {};
+            return name + " is not a program of the suite; give mutu or galmee" +
+                (name == "Galmee" || name == "Mutu" || name == "GALMEE" || name == "MUTU"
+                     ? " (in small letters)"
+                     : "");
+        },
+        "", "");
+}
+
+}  // namespace racelab
