@@ -91,13 +91,12 @@ int Tell(const ExplainCommand& command, const Explanation& explanation)
         return Refuse(explanation.refusal);
     Say(explanation.text);
     if (!command.svg.empty() && explanation.schedule) {
-        const std::string failed =
-            WriteFile(command.svg,
-                      Picture(explanation.pictureTitle, *explanation.schedule,
-                              explanation.told.traced, explanation.told.causes));
-        if (!failed.empty()) {
+        if (const auto failed =
+                WriteFile(command.svg,
+                          Picture(explanation.pictureTitle, *explanation.schedule,
+                                  explanation.told.traced, explanation.told.causes))) {
             runtime::cout.Flush();
-            return Refuse(failed);
+            return Refuse(*failed);
         }
         SayLine();
         SayLine("The picture of this schedule is in " + command.svg + ".");
@@ -127,8 +126,8 @@ std::optional<std::string> TakeWords(const std::string& first, const std::string
 int Execute(const ExplainCommand& command)
 {
     if (!command.svg.empty())
-        if (const std::string unwritable = CannotWrite(command.svg); !unwritable.empty())
-            return Refuse(unwritable);
+        if (const auto unwritable = CannotWrite(command.svg))
+            return Refuse(*unwritable);
     if (!command.schedule.empty()) {
         const Input input = ReadInput(command.schedule);
         if (!input.problem.empty())

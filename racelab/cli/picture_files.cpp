@@ -33,7 +33,7 @@ const char* LastError()
 
 }  // namespace
 
-std::string CannotWrite(const std::string& path)
+std::optional<std::string> CannotWrite(const std::string& path)
 {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
@@ -53,10 +53,10 @@ std::string CannotWrite(const std::string& path)
     file.reset();
     if (!existed)
         fs::remove(path, error);
-    return {};
+    return std::nullopt;
 }
 
-std::string CannotWriteInto(const std::string& directory)
+std::optional<std::string> CannotWriteInto(const std::string& directory)
 {
     std::error_code error;
     const fs::file_status status = fs::status(directory, error);
@@ -64,10 +64,10 @@ std::string CannotWriteInto(const std::string& directory)
         return directory + " is not a directory; name a directory to write the pictures into";
     if (!fs::exists(status) && !fs::create_directories(directory, error))
         return "cannot make the directory " + directory + ": " + error.message();
-    return {};
+    return std::nullopt;
 }
 
-std::string WriteFile(const std::string& path, const std::string& text)
+std::optional<std::string> WriteFile(const std::string& path, const std::string& text)
 {
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
@@ -79,7 +79,7 @@ std::string WriteFile(const std::string& path, const std::string& text)
         return Failed(path, LastError());
     if (std::fclose(file.release()) != 0)
         return Failed(path, LastError());
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace racelab

@@ -4,20 +4,21 @@
 // checked before the work, so that a path that cannot be written is refused
 // at once, and they are written after it.
 
+#include <optional>
 #include <string>
 
 namespace racelab {
 
-// Why a file cannot be written at `path`, in one sentence, or empty when it
+// Why a file cannot be written at `path`, in one sentence; nothing when it
 // can. Leaves no file behind that was not there.
-std::string CannotWrite(const std::string& path);
+std::optional<std::string> CannotWrite(const std::string& path);
 
-// Why files cannot be written into `directory`, or empty when they can;
-// makes it, and the directories above it, when missing.
-std::string CannotWriteInto(const std::string& directory);
+// Why files cannot be written into `directory`; nothing when they can.
+// Makes it, and the directories above it, when missing.
+std::optional<std::string> CannotWriteInto(const std::string& directory);
 
 // Writes the text to `path`, replacing what was there; why it could not,
-// or empty.
-std::string WriteFile(const std::string& path, const std::string& text);
+// or nothing when it could.
+std::optional<std::string> WriteFile(const std::string& path, const std::string& text);
 
 }  // namespace racelab

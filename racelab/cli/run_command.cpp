@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "causes/verdict.h"
@@ -113,9 +114,9 @@ int Execute(const RunCommand& command)
         command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
     runtime::ConsoleStream& err = StandardError();
-    const std::string terminalMissing =
-        capture == Capture::Terminal ? TerminalMissing() : std::string();
-    if (!terminalMissing.empty())
+    const std::optional<std::string> terminalMissing =
+        capture == Capture::Terminal ? TerminalMissing() : std::nullopt;
+    if (terminalMissing)
         capture = Capture::Pipe;
 
     RunResults results;
@@ -201,10 +202,10 @@ int Execute(const RunCommand& command)
         " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
         Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
         " runs a second.");
-    if (!terminalMissing.empty())
+    if (terminalMissing)
         SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
                 "gets far before the other starts. " +
-                terminalMissing);
+                *terminalMissing);
     SayLine();
     SayLine("   runs   share  output  verdict");
     int status = 0;

@@ -5,6 +5,7 @@
 // is in launch_posix.cpp and launch_win32.cpp.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace racelab {
@@ -29,8 +30,8 @@ struct Captured {
 };
 
 // Why Capture::Terminal cannot be had here, and how a user gets it, in a
-// sentence; empty when it can be had.
-std::string TerminalMissing();
+// sentence; nothing when it can be had.
+std::optional<std::string> TerminalMissing();
 
 // Runs the program with no arguments, standard input empty and standard
 // error discarded. Throws std::runtime_error when it cannot be started.

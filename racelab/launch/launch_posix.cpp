@@ -56,7 +56,7 @@ const char* CaptureName(Capture capture)
                                         : "a file";
 }
 
-std::string TerminalMissing()
+std::optional<std::string> TerminalMissing()
 {
     int master = -1;
     int slave = -1;
@@ -64,7 +64,7 @@ std::string TerminalMissing()
         return "No pseudo-terminal could be opened here.";
     ::close(master);
     ::close(slave);
-    return {};
+    return std::nullopt;
 }
 
 Captured RunCaptured(const std::string& program, Capture capture)

@@ -155,11 +155,11 @@ const char* CaptureName(Capture capture)
                                         : "a file";
 }
 
-std::string TerminalMissing()
+std::optional<std::string> TerminalMissing()
 {
     const Handle probe(MakeScreenBuffer());
     if (probe.Get() != INVALID_HANDLE_VALUE)
-        return {};
+        return std::nullopt;
     return "racelab has no console here to give the program; run racelab in a console window "
            "(Command Prompt, PowerShell, Windows Terminal) to see the race as it shows there.";
 }
