@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "causes/words.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
@@ -28,20 +29,207 @@ std::string Bound(int k)
     return k == 0 ? "0" : "<= " + std::to_string(k);
 }
 
+// The stories told, each with the kinds it was the simplest schedule of.
+using Stories = std::vector<std::pair<Told, std::vector<Damage>>>;
+
+// What explore prints of one exploration, part by part.
+class ExploreReport {
+public:
+    ExploreReport(const ExploreCommand& command, const Placement& placement,
+                  const ExploreOptions& options, const Explored& explored, double seconds)
+        : command_(command), placement_(placement), options_(options), explored_(explored),
+          seconds_(seconds), guarded_(placement.name == "whole"),
+          deepest_(static_cast<int>(explored.schedules.size()) - 1)
+    {
+    }
+
+    // Prints the report and draws the pictures asked for; the exit status.
+    int Print()
+    {
+        Heading();
+        Tables();
+        const int status = Checks();
+        const Stories told = TellSimplest();
+        if (!command_.svgDirectory.empty() && !DrawPictures(told))
+            return 2;
+        runtime::cout.Flush();
+        return status;
+    }
+
+private:
+    bool Damaged() const
+    {
+        return std::any_of(explored_.simplest.begin(), explored_.simplest.end(),
+                           [](const auto& schedule) { return schedule.has_value(); });
+    }
+
+    void Heading() const
+    {
+        SayLine((placement_.name == "none" ? std::string("galmee's workers, without the lock: ")
+                     : guarded_            ? std::string("mutu's workers, with the lock: ")
+                                : "The workers with " + std::string(placement_.title) + ": ") +
+                "every schedule with at most " +
+                Counted(static_cast<std::uint64_t>(options_.maxPreemptions), "preemption",
+                        "preemptions") +
+                ", both start orders" +
+                (explored_.complete ? ", which is every schedule there is." : "."));
+        SayLine("(A step is one element read, one element write or one insertion into the "
+                "stream; a preemption switches to the other worker while the running one could "
+                "go on.)");
+        SayLine();
+    }
+
+    // The schedules and outputs for each bound, and the schedules that
+    // show each kind of damage.
+    void Tables() const
+    {
+        SayLine("  preemptions    schedules   distinct outputs");
+        for (int k = 0; k <= deepest_; ++k)
+            SayLine(RightAligned(Bound(k), 13) +
+                    RightAligned(Grouped(explored_.SchedulesUpTo(k)), 13) +
+                    RightAligned(Grouped(explored_.OutputsUpTo(k)), 19));
+        SayLine();
+        std::string header = LeftAligned("  schedules that show", 56);
+        for (int k = 0; k <= deepest_; ++k)
+            header += RightAligned(Bound(k), 12);
+        SayLine(header);
+        for (const Damage damage : kAllDamage) {
+            std::string row = LeftAligned("  " + DamageText(damage), 56);
+            for (int k = 0; k <= deepest_; ++k)
+                row += RightAligned(Grouped(explored_.DamagedUpTo(damage, k)), 12);
+            SayLine(row);
+        }
+        SayLine();
+    }
+
+    // That every value was one the workers can make, and, with the lock,
+    // that the outputs are the ones it allows; 1 when either fails.
+    int Checks() const
+    {
+        int status = 0;
+        if (explored_.invariantBroken == 0) {
+            SayLine("  In every schedule every element written and every value printed was an "
+                    "initial value doubled 0 to 100 times, modulo 2^32.");
+        } else {
+            SayLine("  BROKEN: in " + Counted(explored_.invariantBroken, "schedule", "schedules") +
+                    " a value was written that is no initial value doubled 0 to 100 times; the "
+                    "simplest: " +
+                    Describe(*explored_.simplestBroken) + ".");
+            status = 1;
+        }
+        if (guarded_) {
+            status = LockChecked() ? status : 1;
+        } else {
+            SayLine("  " + Grouped(explored_.countedOutputs) + " of the " +
+                    Grouped(explored_.distinctOutputs) +
+                    " distinct outputs are ones that mutu's lock allows.");
+        }
+        SayLine("  " + Seconds(seconds_) + " on " + Counted(options_.threads, "thread", "threads") +
+                ", peak memory " + Mebibytes(PeakMemory()) + ".");
+        return status;
+    }
+
+    // Whether the outputs are those the lock allows, said either way.
+    bool LockChecked() const
+    {
+        const LockCheck check = CheckLock(explored_);
+        SayLine("  The lock allows " + Grouped(LockedOutputs().size()) +
+                " distinct outputs; the search reached " + Grouped(check.reached) +
+                " of them and " + Counted(check.outside, "other", "others") + ".");
+        if (!check.holds) {
+            SayLine(check.outside > 0 || Damaged()
+                        ? "  FORBIDDEN: the lock does not keep the two blocks apart."
+                        : "  MISSING: the whole space was searched, and some outputs that the lock "
+                          "allows are never printed.");
+            return false;
+        }
+        SayLine(explored_.complete
+                    ? "  The whole space was searched: exactly the outputs that the lock allows "
+                      "can be printed."
+                    : "  The bound left schedules unvisited, so not every allowed output need be "
+                      "reached.");
+        return true;
+    }
+
+    // The simplest schedule of each kind, told once however many kinds it
+    // is the simplest of.
+    Stories TellSimplest() const
+    {
+        Stories told;
+        if (!Damaged())
+            return told;
+        SayLine();
+        SayLine("The simplest schedule (fewest preemptions, then earliest) that shows each kind:");
+        for (const Damage damage : kAllDamage) {
+            const auto& schedule = explored_.simplest[static_cast<std::size_t>(damage)];
+            if (!schedule)
+                continue;
+            SayLine();
+            SayLine("-- " + DamageText(damage));
+            const auto same = std::find_if(told.begin(), told.end(), [&](const auto& entry) {
+                return entry.first.traced.schedule == *schedule;
+            });
+            if (same != told.end()) {
+                SayLine("  The same schedule as for \"" + DamageText(same->second.front()) + "\".");
+                same->second.push_back(damage);
+                continue;
+            }
+            told.emplace_back(Story(placement_.bodies, *schedule), std::vector<Damage>{damage});
+            Say(told.back().first.text);
+        }
+        return told;
+    }
+
+    // A picture of each kind's simplest schedule; whether each was written
+    // (a refusal says why not).
+    bool DrawPictures(const Stories& told) const
+    {
+        std::vector<std::string> written;
+        for (const auto& [story, damages] : told) {
+            for (const Damage damage : damages) {
+                const std::string path = (std::filesystem::path(command_.svgDirectory) /
+                                          (std::string(PictureName(damage)) + ".svg"))
+                                             .string();
+                const std::string title =
+                    command_.program + ": the simplest schedule that shows " + DamageText(damage);
+                if (const auto failed = WriteFile(
+                        path, Picture(title, story.traced.schedule, story.traced, story.causes))) {
+                    runtime::cout.Flush();
+                    Refuse(*failed);
+                    return false;
+                }
+                written.push_back(path);
+            }
+        }
+        SayLine();
+        if (written.empty())
+            SayLine("No schedule shows any kind of damage, so there is no picture to draw.");
+        else
+            SayLine("Pictures of these schedules: " + Joined(written, ", ") + ".");
+        return true;
+    }
+
+    const ExploreCommand& command_;
+    const Placement& placement_;
+    const ExploreOptions& options_;
+    const Explored& explored_;
+    const double seconds_;
+    const bool guarded_;
+    const int deepest_;
+};
+
 }  // namespace
 
 int Execute(const ExploreCommand& command)
 {
-    const Placement* found = PlacementFor(command.program, command.lock);
-    if (found == nullptr)
+    const Placement* placement = PlacementFor(command.program, command.lock);
+    if (placement == nullptr)
         return Refuse(command.lock + " is not a placement of the lock; the placements are " +
                       std::string(PlacementNames()));
-    const Placement& placement = *found;
-    const bool guarded = placement.name == "whole";
-    const std::string& pictures = command.svgDirectory;
-    if (!pictures.empty())
-        if (const std::string unwritable = CannotWriteInto(pictures); !unwritable.empty())
-            return Refuse(unwritable);
+    if (!command.svgDirectory.empty())
+        if (const auto unwritable = CannotWriteInto(command.svgDirectory))
+            return Refuse(*unwritable);
+    const bool guarded = placement->name == "whole";
     ExploreOptions options;
     // With the lock, three preemptions reach every schedule there is.
     options.maxPreemptions = command.maxPreemptions.value_or(guarded ? 3 : 2);
@@ -54,145 +242,10 @@ int Execute(const ExploreCommand& command)
             allowed.insert(HashText(output));
         options.counted = &allowed;
     }
-    const Bodies bodies = placement.bodies;
 
     const auto start = std::chrono::steady_clock::now();
-    const Explored explored = Explore(bodies, options);
-    const double seconds = SecondsSince(start);
-    const int deepest = static_cast<int>(explored.schedules.size()) - 1;
-
-    SayLine(
-        (placement.name == "none" ? std::string("galmee's workers, without the lock: ")
-             : guarded            ? std::string("mutu's workers, with the lock: ")
-                                  : "The workers with " + std::string(placement.title) + ": ") +
-        "every schedule with at most " +
-        Counted(static_cast<std::uint64_t>(options.maxPreemptions), "preemption", "preemptions") +
-        ", both start orders" + (explored.complete ? ", which is every schedule there is." : "."));
-    SayLine("(A step is one element read, one element write or one insertion into the stream; "
-            "a preemption switches to the other worker while the running one could go on.)");
-    SayLine();
-
-    SayLine("  preemptions    schedules   distinct outputs");
-    for (int k = 0; k <= deepest; ++k)
-        SayLine(RightAligned(Bound(k), 13) + RightAligned(Grouped(explored.SchedulesUpTo(k)), 13) +
-                RightAligned(Grouped(explored.OutputsUpTo(k)), 19));
-    SayLine();
-
-    std::string header = LeftAligned("  schedules that show", 56);
-    for (int k = 0; k <= deepest; ++k)
-        header += RightAligned(Bound(k), 12);
-    SayLine(header);
-    bool damaged = false;
-    for (int kind = 0; kind < kDamageKinds; ++kind) {
-        const auto damage = static_cast<Damage>(kind);
-        std::string row = LeftAligned("  " + std::string(DamageText(damage)), 56);
-        for (int k = 0; k <= deepest; ++k)
-            row += RightAligned(Grouped(explored.DamagedUpTo(damage, k)), 12);
-        SayLine(row);
-        damaged = damaged || explored.simplest[static_cast<std::size_t>(kind)].has_value();
-    }
-    SayLine();
-
-    int status = 0;
-    if (explored.invariantBroken == 0) {
-        SayLine("  In every schedule every element written and every value printed was an initial "
-                "value doubled 0 to 100 times, modulo 2^32.");
-    } else {
-        SayLine("  BROKEN: in " + Counted(explored.invariantBroken, "schedule", "schedules") +
-                " a value was written that is no initial value doubled 0 to 100 times; the "
-                "simplest: " +
-                Describe(*explored.simplestBroken) + ".");
-        status = 1;
-    }
-
-    if (guarded) {
-        const LockCheck check = CheckLock(explored);
-        SayLine("  The lock allows " + Grouped(LockedOutputs().size()) +
-                " distinct outputs; the search reached " + Grouped(check.reached) +
-                " of them and " + Counted(check.outside, "other", "others") + ".");
-        if (!check.holds) {
-            SayLine(check.outside > 0 || damaged
-                        ? "  FORBIDDEN: the lock does not keep the two blocks apart."
-                        : "  MISSING: the whole space was searched, and some outputs that the lock "
-                          "allows are never printed.");
-            status = 1;
-        } else if (!explored.complete) {
-            SayLine("  The bound left schedules unvisited, so not every allowed output need be "
-                    "reached.");
-        } else {
-            SayLine("  The whole space was searched: exactly the outputs that the lock allows can "
-                    "be printed.");
-        }
-    }
-
-    if (!guarded)
-        SayLine("  " + Grouped(explored.countedOutputs) + " of the " +
-                Grouped(explored.distinctOutputs) +
-                " distinct outputs are ones that mutu's lock "
-                "allows.");
-
-    SayLine("  " + Seconds(seconds) + " on " + Counted(options.threads, "thread", "threads") +
-            ", peak memory " + Mebibytes(PeakMemory()) + ".");
-
-    // The stories told, each with the kinds it was the simplest schedule of.
-    std::vector<std::pair<Told, std::vector<Damage>>> told;
-    if (damaged) {
-        SayLine();
-        SayLine("The simplest schedule (fewest preemptions, then earliest) that shows each kind:");
-        for (int kind = 0; kind < kDamageKinds; ++kind) {
-            const auto damage = static_cast<Damage>(kind);
-            const auto& schedule = explored.simplest[static_cast<std::size_t>(kind)];
-            if (!schedule)
-                continue;
-            SayLine();
-            SayLine(std::string("-- ") + DamageText(damage));
-            const auto same = std::find_if(told.begin(), told.end(), [&](const auto& entry) {
-                return entry.first.traced.schedule == *schedule;
-            });
-            if (same != told.end()) {
-                SayLine("  The same schedule as for \"" +
-                        std::string(DamageText(same->second.front())) + "\".");
-                same->second.push_back(damage);
-                continue;
-            }
-            told.emplace_back(Story(bodies, *schedule), std::vector<Damage>{damage});
-            Say(told.back().first.text);
-        }
-    }
-
-    if (!pictures.empty()) {
-        std::vector<std::string> written;
-        for (const auto& [story, damages] : told) {
-            for (const Damage damage : damages) {
-                const std::string path =
-                    (std::filesystem::path(pictures) / (std::string(PictureName(damage)) + ".svg"))
-                        .string();
-                const std::string title =
-                    command.program + ": the simplest schedule that shows " + DamageText(damage);
-                const std::string failed = WriteFile(
-                    path, Picture(title, story.traced.schedule, story.traced, story.causes));
-                if (!failed.empty()) {
-                    runtime::cout.Flush();
-                    return Refuse(failed);
-                }
-                written.push_back(path);
-            }
-        }
-        SayLine();
-        if (written.empty()) {
-            SayLine("No schedule shows any kind of damage, so there is no picture to draw.");
-        } else {
-            std::string list;
-            for (const std::string& path : written) {
-                if (!list.empty())
-                    list += ", ";
-                list += path;
-            }
-            SayLine("Pictures of these schedules: " + list + ".");
-        }
-    }
-    runtime::cout.Flush();
-    return status;
+    const Explored explored = Explore(placement->bodies, options);
+    return ExploreReport(command, *placement, options, explored, SecondsSince(start)).Print();
 }
 
 CommandLine ExploreCommandLine()
