@@ -170,7 +170,44 @@ struct Execution::WorkerState : Progress {
     unsigned Needs() const { return wants & ~holds; }
 };
 
-struct Execution::State {
+namespace {
+
+// Element i holds instance i when a run starts.
+constexpr std::array<std::int16_t, kArraySize> FirstCells()
+{
+    std::array<std::int16_t, kArraySize> cells{};
+    for (std::size_t i = 0; i < kArraySize; ++i)
+        cells[i] = static_cast<std::int16_t>(i);
+    return cells;
+}
+
+// The run under way, but for the workers' own progress and the instances;
+// each run starts from a fresh one.
+struct RunState {
+    RunState() = default;
+    RunState(const Schedule& toFollow, const RunOptions& asked, Outcome& toFill)
+        : schedule(&toFollow), options(&asked), outcome(&toFill)
+    {
+    }
+
+    const Schedule* schedule = nullptr;
+    const RunOptions* options = nullptr;
+    Outcome* outcome = nullptr;
+    runtime::RandomSequence random;
+    std::size_t nextPreemption = 0;
+    std::uint32_t lastPreemption = 0;
+    Worker running = Worker::Sort;  // the worker that takes the next step
+    Worker onFiber = Worker::Sort;  // the worker whose code runs now
+    bool priming = false;
+    bool stopped = false;
+    std::array<std::uint32_t, kArraySize> values = kInitialValues;
+    std::array<std::int16_t, kArraySize> cells = FirstCells();
+    Watched watched;
+};
+
+}  // namespace
+
+struct Execution::State : RunState {
     explicit State(Execution& execution, Bodies bodiesToRun)
         : bodies(bodiesToRun), stream(execution)
     {
@@ -179,23 +216,10 @@ struct Execution::State {
     Bodies bodies;
     TracedArray array;
     TracedStream stream;
-    runtime::RandomSequence random;
     std::array<WorkerState, 2> workers;
-
-    // The run under way.
-    const Schedule* schedule = nullptr;
-    const RunOptions* options = nullptr;
-    Outcome* outcome = nullptr;
-    std::size_t nextPreemption = 0;
-    std::uint32_t lastPreemption = 0;
-    Worker running = Worker::Sort;  // the worker that takes the next step
-    Worker onFiber = Worker::Sort;  // the worker whose code runs now
-    bool priming = false;
-    bool stopped = false;
-    std::array<std::uint32_t, kArraySize> values{};
-    std::array<std::int16_t, kArraySize> cells{};
+    // Every value the run has made, by instance: the initial values first.
+    // Kept apart from RunState so that each run reuses its memory.
     std::vector<Instance> instances;
-    Watched watched;
 
     WorkerState& Of(racelab::Worker id) { return workers[Slot(id)]; }
     WorkerState& Executing() { return Of(onFiber); }
@@ -395,27 +419,16 @@ void Execution::Finish()
 void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome)
 {
     State& s = *state_;
-    s.schedule = &schedule;
-    s.options = &options;
-    s.outcome = &outcome;
+    static_cast<RunState&>(s) = RunState(schedule, options, outcome);
+    s.instances.clear();
+    for (std::size_t i = 0; i < kArraySize; ++i)
+        s.instances.push_back({static_cast<std::uint8_t>(i), 0, -1});
     outcome.Clear();
     const bool choosing = options.choices != nullptr;
     if (choosing)
         outcome.schedule = {options.choices->empty() ? Worker::Sort : options.choices->front(), {}};
     else
         outcome.schedule = schedule;
-
-    s.nextPreemption = 0;
-    s.lastPreemption = 0;
-    s.stopped = false;
-    s.random = {};
-    s.instances.clear();
-    for (std::size_t i = 0; i < kArraySize; ++i) {
-        s.values[i] = kInitialValues[i];
-        s.cells[i] = static_cast<std::int16_t>(i);
-        s.instances.push_back({static_cast<std::uint8_t>(i), 0, -1});
-    }
-    s.watched = {};
 
     Tracer*& current = Tracer::Current();
     Tracer* const outer = current;
