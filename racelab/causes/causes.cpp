@@ -290,6 +290,146 @@ int FirstDescent(const Trace& trace)
     return -1;
 }
 
+// The first descent of the sorted line: [cell] printed before the smaller
+// [cell + 1], and the steps that each way it may have come about starts
+// from.
+struct Descent {
+    Descent(const Trace& t, const Outcome& o, int at)
+        : trace(t), traced(o), cell(at), printed(t.SortedRead(Index())),
+          next(t.SortedRead(Index() + 1)), smaller(t.At(next).value), pass(t.PassFor(Index())),
+          passEnd(pass.writeMin), placed(PlacedBy(pass, cell))
+    {
+    }
+
+    std::size_t Index() const { return static_cast<std::size_t>(cell); }
+
+    // The write with which a pass placed its value in `element`.
+    std::size_t PlacedBy(const Trace::Pass& p, int element) const
+    {
+        return trace.At(p.writeMin).index == element ? p.writeMin : p.writeIndex;
+    }
+
+    const Trace& trace;
+    const Outcome& traced;
+    const int cell;
+    const std::size_t printed;    // the read that printed [cell]
+    const std::size_t next;       // and the one that printed [cell + 1]
+    const std::uint32_t smaller;  // the value printed for [cell + 1]
+    const Trace::Pass& pass;      // the sort's pass for [cell]
+    const std::size_t passEnd;    // its last write
+    const std::size_t placed;     // its write of [cell]
+};
+
+// What the pass placed was in order; a doubling of it, or a doubling from
+// before written over it, made [cell] larger.
+std::optional<Cause> ChangedAfterPlaced(const Descent& d)
+{
+    const auto changes = d.trace.WritesBetween(Worker::Multiply, d.cell, d.placed, d.printed);
+    if (changes.empty() || d.trace.At(d.placed).value > d.smaller)
+        return std::nullopt;
+    if (SourceRead(d.trace, d.traced, changes.front()) < d.placed)
+        return LostUpdate(d.trace, d.traced, changes.front(), Damage::SortedNotAscending);
+    return MakeCause(Damage::SortedNotAscending, Mechanism::DoubledAfterPlaced,
+                     {d.placed, changes.front(), changes.back(), d.printed, d.next});
+}
+
+// Each doubling that read [cell + 1] before the pass for it placed its value
+// there, and wrote over that value after.
+std::vector<std::optional<Cause>> NextOverwritten(const Descent& d)
+{
+    std::vector<std::optional<Cause>> causes;
+    const std::size_t nextPlaced = d.PlacedBy(d.trace.PassFor(d.Index() + 1), d.cell + 1);
+    for (const std::size_t write :
+         d.trace.WritesBetween(Worker::Multiply, d.cell + 1, nextPlaced, d.next))
+        if (SourceRead(d.trace, d.traced, write) < nextPlaced)
+            causes.push_back(LostUpdate(d.trace, d.traced, write, Damage::SortedNotAscending));
+    return causes;
+}
+
+// Each lost doubling of the smaller value's line: written over before it
+// was printed.
+std::vector<std::optional<Cause>> SmallerDoublingsLost(const Descent& d)
+{
+    std::vector<std::optional<Cause>> causes;
+    const std::int16_t smallerInstance = d.trace.At(d.next).instance;
+    const auto& instances = d.traced.instances;
+    for (std::size_t i = kArraySize; i < instances.size(); ++i) {
+        std::int16_t line = instances[i].parent;
+        while (line >= 0 && line != smallerInstance)
+            line = instances[static_cast<std::size_t>(line)].parent;
+        const std::size_t destroyed = d.trace.Destroyed(static_cast<std::int16_t>(i));
+        if (line == smallerInstance && destroyed != kNone && destroyed < d.next)
+            causes.push_back(LostUpdate(d.trace, d.traced, destroyed, Damage::SortedNotAscending));
+    }
+    return causes;
+}
+
+// Doublings during the pass, of elements it had read.
+std::optional<Cause> DoubledDuringPass(const Descent& d)
+{
+    std::vector<std::size_t> passReads = d.pass.comparisons;
+    passReads.push_back(d.pass.readIndex);
+    passReads.push_back(d.pass.readMin);
+    std::vector<std::size_t> stale;
+    std::vector<std::size_t> doublingsDuring;
+    for (int element = d.cell; element < static_cast<int>(kArraySize); ++element) {
+        const auto writes =
+            d.trace.WritesBetween(Worker::Multiply, element, passReads.front(), d.passEnd);
+        std::size_t read = kNone;
+        for (const std::size_t r : passReads)
+            if (d.trace.At(r).index == element && (writes.empty() || r < writes.front()))
+                read = r;
+        if (read == kNone || writes.empty())
+            continue;
+        stale.push_back(read);
+        doublingsDuring.insert(doublingsDuring.end(), writes.begin(), writes.end());
+    }
+    if (stale.empty())
+        return std::nullopt;
+    std::sort(stale.begin(), stale.end());
+    std::sort(doublingsDuring.begin(), doublingsDuring.end());
+    std::vector<std::size_t> steps = stale;
+    for (const std::size_t step :
+         {doublingsDuring.front(), doublingsDuring.back(), d.placed, d.printed, d.next})
+        steps.push_back(step);
+    return MakeCause(Damage::SortedNotAscending, Mechanism::DoubledDuringPass, steps);
+}
+
+// The element where the smaller one's line stood when the pass was done
+// lost its last comparison to another element, and one of the two was
+// doubled after they were read: the pass's choice rests on values that no
+// longer stood, and it never compared them again.
+std::optional<Cause> ChangedAfterCompared(const Descent& d)
+{
+    const int holder = CellOfLine(d.trace, d.traced, d.trace.At(d.next).instance, d.passEnd);
+    const auto& reads = d.pass.comparisons;
+    std::size_t pair = kNone;
+    for (std::size_t k = 0; holder > d.cell && k + 1 < reads.size(); k += 2)
+        if (d.trace.At(reads[k]).index == holder || d.trace.At(reads[k + 1]).index == holder)
+            pair = k;
+    if (pair == kNone)
+        return std::nullopt;
+    // A comparison reads element iNext, then element iMin, and keeps iNext
+    // only if it is the smaller.
+    const bool holderFirst = d.trace.At(reads[pair]).index == holder;
+    const bool nextSmaller = d.trace.At(reads[pair]).value < d.trace.At(reads[pair + 1]).value;
+    if (holderFirst == nextSmaller)
+        return std::nullopt;  // it won there, and was not rejected
+    const std::size_t rejected = reads[holderFirst ? pair : pair + 1];
+    const std::size_t kept = reads[holderFirst ? pair + 1 : pair];
+    std::vector<std::size_t> doublings;
+    for (const int element : {holder, static_cast<int>(d.trace.At(kept).index)})
+        for (const std::size_t write :
+             d.trace.WritesBetween(Worker::Multiply, element, std::min(rejected, kept), d.passEnd))
+            doublings.push_back(write);
+    if (doublings.empty())
+        return std::nullopt;
+    std::sort(doublings.begin(), doublings.end());
+    return MakeCause(
+        Damage::SortedNotAscending, Mechanism::ChangedAfterCompared,
+        {rejected, kept, doublings.front(), doublings.back(), d.placed, d.printed, d.next});
+}
+
 // What may have put the first descent of the sorted line there, most direct
 // first; each still to be checked.
 std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
@@ -298,120 +438,18 @@ std::vector<Cause> NotAscending(const Trace& trace, const Outcome& traced)
     const int cell = FirstDescent(trace);
     if (cell < 0)
         return candidates;
-    const auto j = static_cast<std::size_t>(cell);
-    const std::size_t printed = trace.SortedRead(j);
-    const std::size_t next = trace.SortedRead(j + 1);
-    const std::uint32_t smaller = trace.At(next).value;
-    const Trace::Pass& pass = trace.PassFor(j);
-    const std::size_t passEnd = pass.writeMin;
-    const auto placedAt = [&](const Trace::Pass& p, int element) {
-        return trace.At(p.writeMin).index == element ? p.writeMin : p.writeIndex;
-    };
-    const std::size_t placed = placedAt(pass, cell);
-    const auto add = [&](std::optional<Cause> cause) {
+    const Descent descent(trace, traced, cell);
+    std::vector<std::optional<Cause>> found{ChangedAfterPlaced(descent)};
+    for (const auto& more : {NextOverwritten(descent), SmallerDoublingsLost(descent)})
+        found.insert(found.end(), more.begin(), more.end());
+    found.push_back(ChangedAfterCompared(descent));
+    found.push_back(DoubledDuringPass(descent));
+    for (std::optional<Cause>& cause : found) {
         if (!cause)
-            return;
-        cause->position = cell;
-        candidates.push_back(*cause);
-    };
-
-    // What the pass placed was in order; a doubling of it, or a doubling
-    // from before, written over it, made [j] larger.
-    const auto changes = trace.WritesBetween(Worker::Multiply, cell, placed, printed);
-    if (!changes.empty() && trace.At(placed).value <= smaller) {
-        if (SourceRead(trace, traced, changes.front()) < placed)
-            add(LostUpdate(trace, traced, changes.front(), Damage::SortedNotAscending));
-        else
-            add(MakeCause(Damage::SortedNotAscending, Mechanism::DoubledAfterPlaced,
-                          {placed, changes.front(), changes.back(), printed, next}));
-    }
-
-    // A doubling read [j + 1] before the pass for it placed its value there,
-    // and wrote over that value after.
-    const std::size_t nextPlaced = placedAt(trace.PassFor(j + 1), cell + 1);
-    for (const std::size_t write :
-         trace.WritesBetween(Worker::Multiply, cell + 1, nextPlaced, next))
-        if (SourceRead(trace, traced, write) < nextPlaced)
-            add(LostUpdate(trace, traced, write, Damage::SortedNotAscending));
-
-    // The smaller one had been doubled, and those doublings were lost.
-    const std::int16_t smallerInstance = trace.At(next).instance;
-    for (std::size_t i = kArraySize; i < traced.instances.size(); ++i) {
-        std::int16_t line = traced.instances[i].parent;
-        while (line >= 0 && line != smallerInstance)
-            line = traced.instances[static_cast<std::size_t>(line)].parent;
-        const std::size_t destroyed = trace.Destroyed(static_cast<std::int16_t>(i));
-        if (line == smallerInstance && destroyed != kNone && destroyed < next)
-            add(LostUpdate(trace, traced, destroyed, Damage::SortedNotAscending));
-    }
-
-    // Doublings during the pass, of elements it had read.
-    std::vector<std::size_t> passReads = pass.comparisons;
-    passReads.push_back(pass.readIndex);
-    passReads.push_back(pass.readMin);
-    std::vector<std::size_t> stale;
-    std::vector<std::size_t> doublingsDuring;
-    for (int element = cell; element < static_cast<int>(kArraySize); ++element) {
-        const auto writes =
-            trace.WritesBetween(Worker::Multiply, element, passReads.front(), passEnd);
-        std::size_t read = kNone;
-        for (const std::size_t r : passReads)
-            if (trace.At(r).index == element && (writes.empty() || r < writes.front()))
-                read = r;
-        if (read == kNone || writes.empty())
             continue;
-        stale.push_back(read);
-        doublingsDuring.insert(doublingsDuring.end(), writes.begin(), writes.end());
+        cause->position = cell;
+        candidates.push_back(std::move(*cause));
     }
-    std::optional<Cause> duringPass;
-    if (!stale.empty()) {
-        std::sort(stale.begin(), stale.end());
-        std::sort(doublingsDuring.begin(), doublingsDuring.end());
-        std::vector<std::size_t> steps = stale;
-        for (const std::size_t step :
-             {doublingsDuring.front(), doublingsDuring.back(), placed, printed, next})
-            steps.push_back(step);
-        Cause cause = MakeCause(Damage::SortedNotAscending, Mechanism::DoubledDuringPass, steps);
-        cause.position = cell;
-        duringPass = cause;
-    }
-
-    // The element where the smaller one's line stood when the pass was done
-    // lost its last comparison to another element, and one of the two was
-    // doubled after they were read: the pass's choice rests on values that
-    // no longer stood, and it never compared them again.
-    const int holder = CellOfLine(trace, traced, smallerInstance, passEnd);
-    const auto& reads = pass.comparisons;
-    std::size_t pair = kNone;
-    for (std::size_t k = 0; holder > cell && k + 1 < reads.size(); k += 2)
-        if (trace.At(reads[k]).index == holder || trace.At(reads[k + 1]).index == holder)
-            pair = k;
-    if (pair == kNone) {
-        add(duringPass);
-        return candidates;
-    }
-    // A comparison reads element iNext, then element iMin, and keeps iNext
-    // only if it is the smaller.
-    const bool holderFirst = trace.At(reads[pair]).index == holder;
-    const bool nextSmaller = trace.At(reads[pair]).value < trace.At(reads[pair + 1]).value;
-    if (holderFirst == nextSmaller) {
-        add(duringPass);  // it won there, and was not rejected
-        return candidates;
-    }
-    const std::size_t rejected = reads[holderFirst ? pair : pair + 1];
-    const std::size_t kept = reads[holderFirst ? pair + 1 : pair];
-    std::vector<std::size_t> doublings;
-    for (const int element : {holder, static_cast<int>(trace.At(kept).index)})
-        for (const std::size_t write :
-             trace.WritesBetween(Worker::Multiply, element, std::min(rejected, kept), passEnd))
-            doublings.push_back(write);
-    if (!doublings.empty()) {
-        std::sort(doublings.begin(), doublings.end());
-        add(MakeCause(
-            Damage::SortedNotAscending, Mechanism::ChangedAfterCompared,
-            {rejected, kept, doublings.front(), doublings.back(), placed, printed, next}));
-    }
-    add(duringPass);
     return candidates;
 }
 
