@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "causes/verdict.h"
@@ -90,11 +91,9 @@ void AddFromSchedule(const Bodies& bodies, Entry& entry)
     Execution execution(bodies);
     Outcome outcome;
     execution.Run(*found.schedule, {}, outcome);
-    for (int kind = 0; kind < kDamageKinds; ++kind) {
-        const auto damage = static_cast<Damage>(kind);
+    for (const Damage damage : kAllDamage)
         if (outcome.damage.Has(damage))
             entry.verdict.Add(false, damage, "a schedule that prints it shows it");
-    }
 }
 
 std::string Marked(const Entry& entry, std::size_t number)
@@ -104,21 +103,20 @@ std::string Marked(const Entry& entry, std::size_t number)
     return text + MarkedLines(entry.output);
 }
 
-}  // namespace
+// What the runs printed: each distinct output with its runs, most frequent
+// first.
+struct Runs {
+    std::vector<Entry> entries;
+    std::uint64_t total = 0;
+    std::uint64_t failed = 0;  // runs with an exit status other than 0
+    double seconds = 0;
+};
 
-int Execute(const RunCommand& command)
+// Runs the program the command asks for, `command.jobs` at a time, with a
+// progress bar on a terminal; the reason when a run could not be started.
+std::variant<Runs, std::string> RunAll(const RunCommand& command, const std::string& path,
+                                       Capture capture)
 {
-    const bool guarded = command.program == "mutu";
-    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
-    const std::string path =
-        command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
-    Capture capture = command.capture;
-    runtime::ConsoleStream& err = StandardError();
-    const std::optional<std::string> terminalMissing =
-        capture == Capture::Terminal ? TerminalMissing() : std::nullopt;
-    if (terminalMissing)
-        capture = Capture::Pipe;
-
     RunResults results;
     results.captured.resize(static_cast<std::size_t>(command.runs));
     results.errors.resize(static_cast<std::size_t>(command.runs));
@@ -128,6 +126,7 @@ int Execute(const RunCommand& command)
         runners.push_back(std::make_unique<RunnerThread>(path, capture, results));
         runners.back()->Start();
     }
+    runtime::ConsoleStream& err = StandardError();
     const bool drawing = StandardErrorIsTerminal();
     for (auto& runner : runners) {
         while (runner->WaitForExit(100) == Filox::kWaitTimedOut) {
@@ -135,55 +134,50 @@ int Execute(const RunCommand& command)
                 DrawProgress(err, results.done, results.captured.size());
         }
     }
-    const double seconds = SecondsSince(start);
+    Runs runs;
+    runs.seconds = SecondsSince(start);
     if (drawing) {
         DrawProgress(err, results.done, results.captured.size());
         err << runtime::endl;
     }
     for (const std::string& error : results.errors)
         if (!error.empty())
-            return Refuse(error);
+            return error;
 
-    // The distinct outputs, most frequent first.
     std::map<std::string, std::uint64_t> counts;
-    std::uint64_t failedRuns = 0;
     for (const Captured& run : results.captured) {
         ++counts[run.output];
-        failedRuns += run.exitStatus != 0 ? 1 : 0;
+        runs.failed += run.exitStatus != 0 ? 1 : 0;
     }
-    std::vector<Entry> entries;
-    entries.reserve(counts.size());
-    for (auto& [output, runs] : counts)
-        entries.push_back({output, runs, {}});
-    std::stable_sort(entries.begin(), entries.end(),
+    runs.entries.reserve(counts.size());
+    for (auto& [output, times] : counts)
+        runs.entries.push_back({output, times, {}});
+    std::stable_sort(runs.entries.begin(), runs.entries.end(),
                      [](const Entry& a, const Entry& b) { return a.runs > b.runs; });
-    if (command.show > static_cast<int>(entries.size()) ||
-        command.explain > static_cast<int>(entries.size()))
-        return Refuse(
-            "the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
-            ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
+    runs.total = static_cast<std::uint64_t>(command.runs);
+    return runs;
+}
 
-    if (!command.keep.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(command.keep, error);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto file =
-                std::filesystem::path(command.keep) / (std::to_string(i + 1) + ".txt");
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out << entries[i].output;
-            out.close();
-            if (!out)
-                return Refuse("cannot write " + file.string());
-        }
+// Saves each distinct output as DIR/I.txt; why it could not, or nothing.
+std::optional<std::string> Keep(const std::string& directory, const std::vector<Entry>& entries)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto file = std::filesystem::path(directory) / (std::to_string(i + 1) + ".txt");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << entries[i].output;
+        out.close();
+        if (!out)
+            return "cannot write " + file.string();
     }
-    const std::string kept = command.keep.empty() ? std::string()
-                                                  : "The outputs are saved as " +
-            (std::filesystem::path(command.keep) / "1.txt").string() + " to " +
-            (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt"))
-                .string() +
-            ", numbered as in the histogram.";
+    return std::nullopt;
+}
 
-    // Judged by their text, and those the lock forbids by a schedule too.
+// Judges each output by its text, and those the lock forbids by a schedule
+// too; the runs that printed what the lock forbids.
+std::uint64_t Judge(std::vector<Entry>& entries, const Bodies& bodies, bool guarded)
+{
     std::uint64_t racyRuns = 0;
     for (Entry& entry : entries) {
         entry.verdict = JudgeText(entry.output);
@@ -193,20 +187,14 @@ int Execute(const RunCommand& command)
                 AddFromSchedule(bodies, entry);
         }
     }
+    return racyRuns;
+}
 
-    const auto total = static_cast<std::uint64_t>(command.runs);
-    SayLine(
-        command.program + " (" + path + "), " + Counted(total, "run", "runs") +
-        (command.jobs == 1 ? " one at a time"
-                           : ", " + std::to_string(command.jobs) + " at a time,") +
-        " with standard output " + CaptureName(capture) + ": " + Seconds(seconds) + ", " +
-        Grouped(static_cast<std::uint64_t>(static_cast<double>(total) / std::max(seconds, 1e-9))) +
-        " runs a second.");
-    if (terminalMissing)
-        SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
-                "gets far before the other starts. " +
-                *terminalMissing);
-    SayLine();
+// The histogram: a row for each of the most frequent outputs with its
+// verdict, one for the rest; 1 when the lock's program printed what the
+// lock forbids.
+int PrintHistogram(const std::vector<Entry>& entries, std::uint64_t total, bool guarded)
+{
     SayLine("   runs   share  output  verdict");
     int status = 0;
     std::uint64_t restRuns = 0;
@@ -227,26 +215,17 @@ int Execute(const RunCommand& command)
         SayLine(RightAligned(Grouped(restRuns), 7) + RightAligned(Percent(restRuns, total), 8) +
                 "  #" + std::to_string(kRows + 1) + " to #" + std::to_string(entries.size()) +
                 ", once each or rarely; --show N prints one");
-    SayLine();
-    SayLine(Counted(entries.size(), "distinct output", "distinct outputs") + "; " +
-            Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, total) + ") printed what " +
-            (guarded ? "the lock forbids." : "mutu never can."));
-    if (failedRuns > 0) {
-        SayLine(Counted(failedRuns, "run", "runs") + " ended with an exit status other than 0.");
-        status = 1;
-    }
-    if (!kept.empty())
-        SayLine(kept);
-    SayLine(
-        "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
-        "it, or the text hints at it, but another schedule may print the same text without it.");
+    return status;
+}
 
-    // The outputs themselves: the one asked for, or the most frequent of
-    // all and the most frequent racy ones.
+// The outputs themselves: the one asked for, or the most frequent of all and
+// the most frequent racy ones.
+void ShowOutputs(const std::vector<Entry>& entries, int show, bool guarded)
+{
     std::vector<std::size_t> shown;
-    if (command.show > 0) {
-        shown.push_back(static_cast<std::size_t>(command.show) - 1);
-    } else if (command.explain == 0) {
+    if (show > 0) {
+        shown.push_back(static_cast<std::size_t>(show) - 1);
+    } else {
         shown.push_back(0);
         for (std::size_t i = 1; i < entries.size() && shown.size() < 4; ++i)
             if (!entries[i].verdict.locked || guarded)
@@ -256,28 +235,33 @@ int Execute(const RunCommand& command)
         SayLine();
         Say(Marked(entries[i], i + 1));
     }
+}
 
-    if (command.explain > 0) {
-        const auto i = static_cast<std::size_t>(command.explain) - 1;
-        SayLine();
-        Say(Marked(entries[i], i + 1));
-        SayLine();
-        const TextSearchResult found = FindSchedule(bodies, entries[i].output);
-        if (found.schedule) {
-            SayLine("How #" + std::to_string(i + 1) + " comes about, with " +
-                    Counted(found.schedule->preemptions.size(), "preemption", "preemptions") +
-                    (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
-            Say(Story(bodies, *found.schedule).text);
-        } else {
-            SayLine(found.impossible
-                        ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
-                        : "No schedule within the search's bound prints #" + std::to_string(i + 1) +
-                            ".");
-        }
+// Output #number, marked, and the schedule behind it.
+void ExplainOutput(const std::vector<Entry>& entries, int number, const Bodies& bodies)
+{
+    const auto i = static_cast<std::size_t>(number) - 1;
+    SayLine();
+    Say(Marked(entries[i], i + 1));
+    SayLine();
+    const TextSearchResult found = FindSchedule(bodies, entries[i].output);
+    if (found.schedule) {
+        SayLine("How #" + std::to_string(i + 1) + " comes about, with " +
+                Counted(found.schedule->preemptions.size(), "preemption", "preemptions") +
+                (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
+        Say(Story(bodies, *found.schedule).text);
+    } else {
+        SayLine(found.impossible
+                    ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
+                    : "No schedule within the search's bound prints #" + std::to_string(i + 1) +
+                        ".");
     }
+}
 
-    // What the runs showed beside what can happen: the fewest preemptions
-    // with which some schedule shows each kind.
+// What the runs showed beside what can happen: the fewest preemptions with
+// which some schedule shows each kind.
+void SeenBesidePossible(const std::vector<Entry>& entries, const Bodies& bodies, bool guarded)
+{
     // With the lock none shows in any schedule, as explore mutu shows; the
     // table needs no more than a single preemption to say so.
     ExploreOptions options;
@@ -287,8 +271,7 @@ int Execute(const RunCommand& command)
     SayLine("Seen in these runs, and what can happen:");
     SayLine(LeftAligned("  kind of damage", 56) + "certain  possible  fewest preemptions");
     std::vector<std::string> neverSeen;
-    for (int kind = 0; kind < kDamageKinds; ++kind) {
-        const auto damage = static_cast<Damage>(kind);
+    for (const Damage damage : kAllDamage) {
         std::uint64_t certain = 0;
         std::uint64_t possible = 0;
         for (const Entry& entry : entries) {
@@ -296,8 +279,8 @@ int Execute(const RunCommand& command)
             possible += entry.verdict.possible.Has(damage) ? entry.runs : 0;
         }
         const int fewest = explored.Fewest(damage);
-        SayLine(LeftAligned("  " + std::string(DamageText(damage)), 56) +
-                RightAligned(Grouped(certain), 7) + RightAligned(Grouped(possible), 10) +
+        SayLine(LeftAligned("  " + DamageText(damage), 56) + RightAligned(Grouped(certain), 7) +
+                RightAligned(Grouped(possible), 10) +
                 RightAligned(fewest < 0 ? (guarded ? "never" : "-") : std::to_string(fewest), 20));
         if (certain + possible == 0 && fewest >= 0)
             neverSeen.push_back(DamageText(damage));
@@ -314,6 +297,74 @@ int Execute(const RunCommand& command)
                 ": a race that no test run shows is still there, and only the lock rules it out "
                 "(racelab explore mutu).");
     }
+}
+
+}  // namespace
+
+int Execute(const RunCommand& command)
+{
+    const bool guarded = command.program == "mutu";
+    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    const std::string path =
+        command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
+    Capture capture = command.capture;
+    const std::optional<std::string> terminalMissing =
+        capture == Capture::Terminal ? TerminalMissing() : std::nullopt;
+    if (terminalMissing)
+        capture = Capture::Pipe;
+
+    auto ran = RunAll(command, path, capture);
+    if (const auto* error = std::get_if<std::string>(&ran))
+        return Refuse(*error);
+    Runs& runs = std::get<Runs>(ran);
+    std::vector<Entry>& entries = runs.entries;
+    if (command.show > static_cast<int>(entries.size()) ||
+        command.explain > static_cast<int>(entries.size()))
+        return Refuse(
+            "the runs printed " + Counted(entries.size(), "distinct output", "distinct outputs") +
+            ", so there is no #" + std::to_string(std::max(command.show, command.explain)));
+    if (!command.keep.empty())
+        if (const auto unwritable = Keep(command.keep, entries))
+            return Refuse(*unwritable);
+    const std::uint64_t racyRuns = Judge(entries, bodies, guarded);
+
+    const std::uint64_t total = runs.total;
+    SayLine(command.program + " (" + path + "), " + Counted(total, "run", "runs") +
+            (command.jobs == 1 ? " one at a time"
+                               : ", " + std::to_string(command.jobs) + " at a time,") +
+            " with standard output " + CaptureName(capture) + ": " + Seconds(runs.seconds) + ", " +
+            Grouped(static_cast<std::uint64_t>(static_cast<double>(total) /
+                                               std::max(runs.seconds, 1e-9))) +
+            " runs a second.");
+    if (terminalMissing)
+        SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
+                "gets far before the other starts. " +
+                *terminalMissing);
+    SayLine();
+    int status = PrintHistogram(entries, total, guarded);
+    SayLine();
+    SayLine(Counted(entries.size(), "distinct output", "distinct outputs") + "; " +
+            Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, total) + ") printed what " +
+            (guarded ? "the lock forbids." : "mutu never can."));
+    if (runs.failed > 0) {
+        SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
+        status = 1;
+    }
+    if (!command.keep.empty())
+        SayLine("The outputs are saved as " +
+                (std::filesystem::path(command.keep) / "1.txt").string() + " to " +
+                (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt"))
+                    .string() +
+                ", numbered as in the histogram.");
+    SayLine(
+        "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
+        "it, or the text hints at it, but another schedule may print the same text without it.");
+
+    if (command.explain == 0 || command.show > 0)
+        ShowOutputs(entries, command.show, guarded);
+    if (command.explain > 0)
+        ExplainOutput(entries, command.explain, bodies);
+    SeenBesidePossible(entries, bodies, guarded);
     runtime::cout.Flush();
     return status;
 }
