@@ -228,8 +228,6 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
     }
 }
 
-// The values of the output that show each kind of damage in the simplest
-// schedule of that kind, as its story tells them.
 // The picture's caption tells each kind of damage in a run in the words of
 // the text view, for the simplest schedule of each kind.
 TEST(PictureTest, TheCaptionTellsEachCauseAsTheTextDoes)
@@ -305,6 +303,8 @@ TEST(PictureTest, TheTimelineGivesEachStepARowInItsBlock)
     }
 }
 
+// The values of the output that show each kind of damage in the simplest
+// schedule of that kind, as its story tells them.
 TEST(PictureTest, TheOutputIsMarkedWhereTheDamageShows)
 {
     const std::vector<std::pair<Damage, std::vector<std::string>>> expected{

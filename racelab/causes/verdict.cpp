@@ -101,7 +101,7 @@ std::optional<WholeLine> CertainLine(std::string_view text, std::string_view pre
 // The ways to give the text's four line ends to the workers where each
 // worker's code prints them (the sort's first between its two prefixes,
 // its second after the last; the multiply worker's first between
-// "MultiplyThread gestartet: " and its prefix, its second after that), and
+// kStarted and kMultiplied, its second after that), and
 // how many of them have a worker begin its array line while the other's
 // was open, its line end not yet printed. Every run that prints the text
 // ends its lines in one of these ways.

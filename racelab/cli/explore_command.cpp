@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "array_steps.h"
 #include "causes/words.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -27,6 +28,12 @@ namespace {
 std::string Bound(int k)
 {
     return k == 0 ? "0" : "<= " + std::to_string(k);
+}
+
+// How often the multiply worker may have doubled a value: "0 to 100 times".
+std::string Doublings()
+{
+    return "0 to " + std::to_string(kDoublings) + " times";
 }
 
 // The stories told, each with the kinds it was the simplest schedule of.
@@ -109,12 +116,12 @@ private:
         int status = 0;
         if (explored_.invariantBroken == 0) {
             SayLine("  In every schedule every element written and every value printed was an "
-                    "initial value doubled 0 to 100 times, modulo 2^32.");
+                    "initial value doubled " +
+                    Doublings() + ", modulo 2^32.");
         } else {
             SayLine("  BROKEN: in " + Counted(explored_.invariantBroken, "schedule", "schedules") +
-                    " a value was written that is no initial value doubled 0 to 100 times; the "
-                    "simplest: " +
-                    Describe(*explored_.simplestBroken) + ".");
+                    " a value was written that is no initial value doubled " + Doublings() +
+                    "; the simplest: " + Describe(*explored_.simplestBroken) + ".");
             status = 1;
         }
         if (guarded_) {
