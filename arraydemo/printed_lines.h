@@ -6,6 +6,7 @@
 // reads the programs' output takes them from here, and the tests hold the
 // programs' output to them.
 
+#include <cstddef>
 #include <string_view>
 
 namespace prefixes {
@@ -18,3 +19,12 @@ inline constexpr std::string_view kStarted = "MultiplyThread gestartet: ";
 inline constexpr std::string_view kMultiplied = "Array (Multiply): ";
 
 }  // namespace prefixes
+
+namespace printed {
+
+// What ends each line: endl, which the console writes in text mode as CR LF.
+inline constexpr std::string_view kLineEnd = "\r\n";
+// The lines of an output, one begun by each prefix.
+inline constexpr std::size_t kLines = 4;
+
+}  // namespace printed

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "causes/words.h"
+#include "printed_lines.h"
 
 namespace racelab {
 
@@ -32,7 +33,8 @@ std::string DoublingDone(const Outcome& traced, const Action& doubling)
 bool IsLineEnd(const Outcome& traced, const Event& event)
 {
     return event.kind == Event::Insert &&
-        traced.output.compare(event.textBegin, event.textEnd - event.textBegin, "\r\n") == 0;
+        traced.output.compare(event.textBegin, event.textEnd - event.textBegin,
+                              printed::kLineEnd) == 0;
 }
 
 std::string InsertedText(const Outcome& traced, const Event& event)

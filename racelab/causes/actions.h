@@ -56,7 +56,7 @@ std::string StepDone(const Outcome& traced, const Event& event);
 // A whole doubling in words: "doubles [6]: 8 -> 16".
 std::string DoublingDone(const Outcome& traced, const Action& doubling);
 
-// Whether an insertion is a line end ("\r\n", which endl writes).
+// Whether an insertion is a line end, printed::kLineEnd.
 bool IsLineEnd(const Outcome& traced, const Event& event);
 
 // The text an insertion added to the output.

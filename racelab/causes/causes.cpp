@@ -183,7 +183,7 @@ std::optional<Cause> LinesMixed(const Trace& trace)
             continue;
         const std::size_t w = Slot(event.worker);
         const std::string_view text = trace.Text(i);
-        if (text == "\r\n") {
+        if (text == printed::kLineEnd) {
             open[w] = kNone;
         } else if (text == kUnsorted || text == kSorted || text == kMultiplied) {
             open[w] = i;
@@ -193,7 +193,7 @@ std::optional<Cause> LinesMixed(const Trace& trace)
             std::size_t end = other;
             while (end < trace.Events().size() &&
                    !(trace.At(end).worker == trace.At(other).worker &&
-                     trace.At(end).kind == Event::Insert && trace.Text(end) == "\r\n"))
+                     trace.At(end).kind == Event::Insert && trace.Text(end) == printed::kLineEnd))
                 ++end;
             return MakeCause(Damage::MixedLines, Mechanism::LineInsideLine, {other, i, end});
         }

@@ -29,7 +29,7 @@ constexpr std::size_t kFirstTexts = 2;
 
 // An output's four line ends, and its blanks: two in each of the four
 // texts above, and one before each of the 30 values.
-constexpr std::size_t kLines = 4;
+using printed::kLines;
 constexpr std::size_t kBlanks = std::size_t{4} * 2 + std::size_t{3} * kArraySize;
 
 // The most blanks an output holds before a line end (one worker's text
@@ -189,10 +189,10 @@ std::string Render(const Region& region, const Way& way, std::vector<std::size_t
         add(row.text, row.line);
         add(std::string(way.blanks[i], ' '), row.line);
         if (!way.breaks[i])
-            add("\r\n", row.line);
+            add(std::string(printed::kLineEnd), row.line);
     }
     if (way.emptyLastLine)
-        add("\r\n", region.rows.back().line + 1);
+        add(std::string(printed::kLineEnd), region.rows.back().line + 1);
     return text;
 }
 
@@ -449,9 +449,9 @@ Reading ReadOutput(std::string_view bytes)
     bool lastEnded = true;
     const std::vector<std::string> lines = TextModeLines(decoded.text, lastEnded);
     for (const std::string& line : lines)
-        reading.asRead += line + "\r\n";
+        reading.asRead += line + std::string(printed::kLineEnd);
     if (!lastEnded)
-        reading.asRead.resize(reading.asRead.size() - 2);
+        reading.asRead.resize(reading.asRead.size() - printed::kLineEnd.size());
     if (std::all_of(lines.begin(), lines.end(), IsBlank)) {
         reading.kind = Reading::Kind::Empty;
         return reading;

@@ -19,10 +19,8 @@ using prefixes::kSorted;
 using prefixes::kStarted;
 using prefixes::kUnsorted;
 constexpr std::string_view kPrefixes[] = {kUnsorted, kSorted, kMultiplied, kStarted};
-constexpr std::string_view kLineEnd = "\r\n";
-
-// The lines of an output: four line ends, one after each line.
-constexpr std::size_t kLines = 4;
+using printed::kLineEnd;
+using printed::kLines;
 
 bool IsValue(std::string_view digits)
 {

@@ -24,7 +24,8 @@ using prefixes::kMultiplied;
 using prefixes::kSorted;
 using prefixes::kStarted;
 using prefixes::kUnsorted;
-constexpr std::string_view kLineEnd = "\r\n";
+using printed::kLineEnd;
+using printed::kLines;
 
 using Values = std::array<std::uint32_t, kArraySize>;
 
@@ -77,7 +78,7 @@ std::optional<WholeLine> FindWholeLine(std::string_view text, std::string_view p
         value = static_cast<std::uint32_t>(parsed);
         at = digits;
     }
-    if (text.substr(at, 2) != kLineEnd)
+    if (text.substr(at, kLineEnd.size()) != kLineEnd)
         return std::nullopt;
     line.end = at + 2;
     return line;
@@ -119,7 +120,7 @@ LineEndWays OpenLines(std::string_view text, std::size_t unsorted, std::size_t s
         ends.push_back(at);
     const std::size_t started = text.find(kStarted);
     LineEndWays result;
-    if (ends.size() != 4)
+    if (ends.size() != kLines)
         return result;
     for (std::size_t first = 0; first < ends.size(); ++first) {
         for (std::size_t second = first + 1; second < ends.size(); ++second) {
@@ -405,13 +406,14 @@ std::string MarkedLines(const std::string& output)
         const std::string shown = line.empty() ? "(empty line)" : line;
         if (ArrayPrefixes(line) > 1)
             mark = "two workers' array lines in one";
-        else if (const auto sorted = FindWholeLine(line + "\r\n", kSorted);
+        else if (const auto sorted = FindWholeLine(line + std::string(kLineEnd), kSorted);
                  sorted && Descent(sorted->values))
             mark = "not ascending";
-        else if (const auto unsorted = FindWholeLine(line + "\r\n", kUnsorted); unsorted &&
-                 unsorted->values != kInitialValues && unsorted->values != MultiplyFirstValues())
+        else if (const auto unsorted = FindWholeLine(line + std::string(kLineEnd), kUnsorted);
+                 unsorted && unsorted->values != kInitialValues &&
+                 unsorted->values != MultiplyFirstValues())
             mark = "doubled values, doublings under way";
-        else if (const auto multiplied = FindWholeLine(line + "\r\n", kMultiplied);
+        else if (const auto multiplied = FindWholeLine(line + std::string(kLineEnd), kMultiplied);
                  multiplied && Twice(multiplied->values))
             mark = "a start value twice";
         text += "    " + shown + (mark.empty() ? "" : "    <- " + mark) + "\n";

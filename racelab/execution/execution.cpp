@@ -13,7 +13,7 @@ namespace racelab {
 namespace {
 
 enum class Line : std::uint8_t { None, Unsorted, Sorted, Multiplied, Started };
-constexpr int kLines = 4;
+constexpr int kLines = static_cast<int>(printed::kLines);
 constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
 // The text that begins each line, by Line.

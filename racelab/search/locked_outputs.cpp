@@ -39,7 +39,7 @@ Values Doubled(const Values& values)
     return doubled;
 }
 
-const std::string kLineEnd = "\r\n";
+const std::string kLineEnd(printed::kLineEnd);
 
 // A printed line as its insertions: the prefix, " " and each value, the end.
 std::vector<std::string> Line(std::string_view prefix, const Values& values)

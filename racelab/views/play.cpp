@@ -5,6 +5,7 @@
 
 #include "causes/words.h"
 #include "execution/source_lines.h"
+#include "printed_lines.h"
 
 namespace racelab {
 
@@ -120,7 +121,7 @@ std::vector<ScreenLine> OutputLines(const Outcome& outcome)
             continue;
         const std::string text =
             outcome.output.substr(event.textBegin, event.textEnd - event.textBegin);
-        if (text == "\r\n") {
+        if (text == printed::kLineEnd) {
             output.emplace_back();
             continue;
         }

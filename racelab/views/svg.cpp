@@ -10,6 +10,7 @@
 #include "causes/actions.h"
 #include "causes/shown.h"
 #include "causes/telling.h"
+#include "printed_lines.h"
 #include "shared_array.h"
 #include "views/picture_layout.h"
 #include "views/svg_writer.h"
@@ -675,7 +676,7 @@ private:
         const int lineHeight = 16;
         std::size_t lineBegin = 0;
         while (lineBegin < output.size()) {
-            std::size_t lineEnd = output.find("\r\n", lineBegin);
+            std::size_t lineEnd = output.find(printed::kLineEnd, lineBegin);
             if (lineEnd == std::string::npos)
                 lineEnd = output.size();
             const std::size_t length = lineEnd - lineBegin;
