@@ -55,8 +55,7 @@ CLI::Validator Lock()
         [](std::string& name) -> std::string {
             if (FindPlacement(name) != nullptr)
                 return {};
-            return name + " is not a placement of the lock; the placements are " +
-                std::string(PlacementNames());
+            return NotAPlacement(name);
         },
         "", "");
 }

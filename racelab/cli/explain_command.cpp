@@ -137,8 +137,7 @@ int Execute(const ExplainCommand& command)
 
     const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
-        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
-                      std::string(PlacementNames()));
+        return Refuse(NotAPlacement(command.lock));
     const Input input = ReadInput(command.file);
     if (!input.problem.empty())
         return Refuse(input.problem);

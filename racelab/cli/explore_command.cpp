@@ -231,8 +231,7 @@ int Execute(const ExploreCommand& command)
 {
     const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
-        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
-                      std::string(PlacementNames()));
+        return Refuse(NotAPlacement(command.lock));
     if (!command.svgDirectory.empty())
         if (const auto unwritable = CannotWriteInto(command.svgDirectory))
             return Refuse(*unwritable);

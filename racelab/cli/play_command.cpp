@@ -39,8 +39,7 @@ int Execute(const PlayCommand& command)
 {
     const Placement* placement = PlacementFor(command.program, command.lock);
     if (placement == nullptr)
-        return Refuse(command.lock + " is not a placement of the lock; the placements are " +
-                      std::string(PlacementNames()));
+        return Refuse(NotAPlacement(command.lock));
 
     std::string keys = command.keys;
     if (!command.keyFile.empty()) {

@@ -92,4 +92,10 @@ std::string_view PlacementNames()
     return "none, whole, late, announce, two-locks, doubling, swap, doubling+swap, pass+doubling";
 }
 
+std::string NotAPlacement(std::string_view lock)
+{
+    return std::string(lock) + " is not a placement of the lock; the placements are " +
+        std::string(PlacementNames());
+}
+
 }  // namespace racelab

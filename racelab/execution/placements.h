@@ -7,6 +7,7 @@
 // instantiate them with real ones. This one table is what explore,
 // explain, play, locks and the tests read.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,5 +85,8 @@ const Placement* PlacementFor(std::string_view program, std::string_view lock);
 
 // "none, whole, late, ..."
 std::string_view PlacementNames();
+
+// The sentence that refuses a lock that names no placement.
+std::string NotAPlacement(std::string_view lock);
 
 }  // namespace racelab

@@ -68,6 +68,18 @@ void AnswerProblem(const std::string& problem)
     Answer({{"problem", problem}});
 }
 
+// The placement that a request of `command` asks for; nullptr, the problem
+// answered, when it names no program or no placement.
+const Placement* PlacementAsked(const char* command, const std::string& program, const char* lock)
+{
+    const Placement* placement = PlacementFor(program, lock);
+    if ((program == "galmee" || program == "mutu") && placement != nullptr)
+        return placement;
+    AnswerProblem(std::string(command) + " needs galmee or mutu and a placement of the lock (" +
+                  std::string(PlacementNames()) + ")");
+    return nullptr;
+}
+
 std::string FileText(const char* path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -110,11 +122,9 @@ EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* lock)
 {
     racelab::Played& played = racelab::Playing();
     const std::string name(program);
-    const racelab::Placement* placement = racelab::PlacementFor(name, lock);
-    if ((name != "galmee" && name != "mutu") || placement == nullptr) {
+    const racelab::Placement* placement = racelab::PlacementAsked("play", name, lock);
+    if (placement == nullptr) {
         played.game.reset();
-        racelab::AnswerProblem("play needs galmee or mutu and a placement of the lock (" +
-                               std::string(racelab::PlacementNames()) + ")");
         return;
     }
     played.program = name;
@@ -166,12 +176,9 @@ EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* lock,
                                           std::size_t size)
 {
     const std::string name(program);
-    const racelab::Placement* placement = racelab::PlacementFor(name, lock);
-    if ((name != "galmee" && name != "mutu") || placement == nullptr) {
-        racelab::AnswerProblem("explain needs galmee or mutu and a placement of the lock (" +
-                               std::string(racelab::PlacementNames()) + ")");
+    const racelab::Placement* placement = racelab::PlacementAsked("explain", name, lock);
+    if (placement == nullptr)
         return;
-    }
     const std::string_view text(given, size);
     const racelab::Explanation told = racelab::IsSavedSchedule(text)
         ? racelab::ExplainSavedSchedule(text, racelab::kGivenText)
