@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -196,24 +197,20 @@ void Verdict::Add(bool isCertain, Damage damage, std::string reason)
     why[static_cast<std::size_t>(damage)] = std::move(reason);
 }
 
-Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
+namespace {
+
+// Where the three array lines begin in a text; npos for a line never begun.
+struct ArrayBegins {
+    std::size_t unsorted;
+    std::size_t sorted;
+    std::size_t multiplied;
+};
+
+// Text of both workers' array lines inside one line: two array prefixes on
+// one line, a line begun before the other's ten values, or before its line
+// end.
+void AddMixedLines(Verdict& verdict, const std::string& output, const ArrayBegins& begins)
 {
-    Verdict verdict;
-    verdict.locked = LockedOutputs().count(output) > 0;
-    if (verdict.locked)
-        return verdict;
-    verdict.forbidden = WhyTheLockForbids(output).value_or("");
-    verdict.wellFormed = !Unprintable(output).has_value();
-    if (!verdict.wellFormed)
-        return verdict;
-
-    // The order in which the four lines begin.
-    const std::size_t unsorted = output.find(kUnsorted);
-    const std::size_t multiplied = output.find(kMultiplied);
-    const std::size_t sorted = FindSortedPrefix(output);
-    if (OutsideLockedOrder(unsorted, multiplied, sorted))
-        verdict.Add(true, Damage::LineOrder, "multiply's last line begins inside the sort's block");
-
     const auto lines = Lines(output);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (ArrayPrefixes(lines[i]) > 1)
@@ -224,7 +221,7 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
     // multiply worker none before its only one, and the sort none between
     // its two): fewer than ten there, and the second began inside the first.
     std::array<std::pair<std::size_t, bool>, 3> arrayBegins{
-        {{unsorted, true}, {sorted, true}, {multiplied, false}}};
+        {{begins.unsorted, true}, {begins.sorted, true}, {begins.multiplied, false}}};
     std::sort(arrayBegins.begin(), arrayBegins.end());
     for (std::size_t i = 0; i + 1 < arrayBegins.size(); ++i) {
         if (arrayBegins[i].second == arrayBegins[i + 1].second)
@@ -244,71 +241,104 @@ Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
                                 " of the other's values");
     }
     // After all ten values, a line is open until its line end.
-    if (const auto ends = OpenLines(output, unsorted, sorted, multiplied); ends.mixed > 0)
+    if (const auto ends = OpenLines(output, begins.unsorted, begins.sorted, begins.multiplied);
+        ends.mixed > 0)
         verdict.Add(ends.mixed == ends.ways, Damage::MixedLines,
                     ends.mixed == ends.ways ? "a line begins before the other's line end"
                                             : "a line begins before the other's line end, in "
                                               "some ways to print the text");
+}
 
-    // The sort's own lines: in every way the text can be printed, taken
-    // from the search; where it cannot visit them all, from the text where
-    // no other line's values can stand among them.
-    if (const auto texts = WorkersTexts(UnguardedBodies(), output, limits)) {
-        std::size_t unsortedDoubled = 0;
-        std::size_t unsortedFinal = 0;
-        std::size_t notAscending = 0;
-        std::string unsortedWhy;
-        std::string descentWhy;
-        for (const auto& [sort, multiply] : *texts) {
-            const auto unsortedLine = FindWholeLine(sort, kUnsorted);
-            const auto sortedLine = FindWholeLine(sort, kSorted);
-            if (!unsortedLine || !sortedLine)
-                continue;
-            // Read after all doublings, the line shows their final values;
-            // it shows them too when each element was read after its own
-            // last doubling, some before the last of all.
-            if (unsortedLine->values != kInitialValues &&
-                unsortedLine->values != MultiplyFirstValues()) {
-                ++unsortedDoubled;
-                unsortedWhy = FirstDoubled(unsortedLine->values);
-            } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
-                ++unsortedFinal;
-            }
-            if (const auto descent = Descent(sortedLine->values)) {
-                ++notAscending;
-                descentWhy = "the sort printed " + *descent;
-            }
+// What the sort's own lines show, in every way the text can be printed,
+// each way's texts of the two workers as the search found them.
+void AddSortLinesOfEachWay(Verdict& verdict, const std::set<std::array<std::string, 2>>& texts,
+                           const ArrayBegins& begins)
+{
+    std::size_t unsortedDoubled = 0;
+    std::size_t unsortedFinal = 0;
+    std::size_t notAscending = 0;
+    std::string unsortedWhy;
+    std::string descentWhy;
+    for (const auto& [sort, multiply] : texts) {
+        const auto unsortedLine = FindWholeLine(sort, kUnsorted);
+        const auto sortedLine = FindWholeLine(sort, kSorted);
+        if (!unsortedLine || !sortedLine)
+            continue;
+        // Read after all doublings, the line shows their final values;
+        // it shows them too when each element was read after its own
+        // last doubling, some before the last of all.
+        if (unsortedLine->values != kInitialValues &&
+            unsortedLine->values != MultiplyFirstValues()) {
+            ++unsortedDoubled;
+            unsortedWhy = FirstDoubled(unsortedLine->values);
+        } else if (unsortedLine->values == MultiplyFirstValues() &&
+                   begins.unsorted < begins.multiplied) {
+            ++unsortedFinal;
         }
-        const auto add = [&](std::size_t count, Damage damage, const std::string& why) {
-            if (count == texts->size() && count > 0)
-                verdict.Add(true, damage, why);
-            else if (count > 0)
-                verdict.Add(false, damage, why + ", in some ways to print the text");
-        };
-        add(unsortedDoubled, Damage::UnsortedDoubled, unsortedWhy);
-        if (unsortedFinal > 0)
-            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
-        add(notAscending, Damage::SortedNotAscending, descentWhy);
-    } else {
-        // Where the other worker's values may stand among the sort's, what
-        // the sort's line shows is left open.
-        constexpr const char* kUntold =
-            "the search could not tell the sort's values there from the other worker's";
-        const auto unsortedLine = CertainLine(output, kUnsorted);
-        if (!unsortedLine) {
-            if (unsorted < multiplied)
-                verdict.Add(false, Damage::UnsortedDoubled, kUntold);
-        } else if (unsortedLine->values != kInitialValues &&
-                   unsortedLine->values != MultiplyFirstValues()) {
-            verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(unsortedLine->values));
-        } else if (unsortedLine->values == MultiplyFirstValues() && unsorted < multiplied) {
-            verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
+        if (const auto descent = Descent(sortedLine->values)) {
+            ++notAscending;
+            descentWhy = "the sort printed " + *descent;
         }
-        if (const auto line = CertainLine(output, kSorted); !line)
-            verdict.Add(false, Damage::SortedNotAscending, kUntold);
-        else if (const auto descent = Descent(line->values))
-            verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
     }
+    const auto add = [&](std::size_t count, Damage damage, const std::string& why) {
+        if (count == texts.size() && count > 0)
+            verdict.Add(true, damage, why);
+        else if (count > 0)
+            verdict.Add(false, damage, why + ", in some ways to print the text");
+    };
+    add(unsortedDoubled, Damage::UnsortedDoubled, unsortedWhy);
+    if (unsortedFinal > 0)
+        verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
+    add(notAscending, Damage::SortedNotAscending, descentWhy);
+}
+
+// What the sort's own lines show where the search could not visit every
+// way to print the text: from the text where no other line's values can
+// stand among them; elsewhere it is left open.
+void AddSortLinesOfText(Verdict& verdict, const std::string& output, const ArrayBegins& begins)
+{
+    constexpr const char* kUntold =
+        "the search could not tell the sort's values there from the other worker's";
+    const auto unsortedLine = CertainLine(output, kUnsorted);
+    if (!unsortedLine) {
+        if (begins.unsorted < begins.multiplied)
+            verdict.Add(false, Damage::UnsortedDoubled, kUntold);
+    } else if (unsortedLine->values != kInitialValues &&
+               unsortedLine->values != MultiplyFirstValues()) {
+        verdict.Add(true, Damage::UnsortedDoubled, FirstDoubled(unsortedLine->values));
+    } else if (unsortedLine->values == MultiplyFirstValues() &&
+               begins.unsorted < begins.multiplied) {
+        verdict.Add(false, Damage::UnsortedDoubled, kFinalValuesEarly);
+    }
+    if (const auto line = CertainLine(output, kSorted); !line)
+        verdict.Add(false, Damage::SortedNotAscending, kUntold);
+    else if (const auto descent = Descent(line->values))
+        verdict.Add(true, Damage::SortedNotAscending, "the sort printed " + *descent);
+}
+
+}  // namespace
+
+Verdict JudgeText(const std::string& output, const TextSearchLimits& limits)
+{
+    Verdict verdict;
+    verdict.locked = LockedOutputs().count(output) > 0;
+    if (verdict.locked)
+        return verdict;
+    verdict.forbidden = WhyTheLockForbids(output).value_or("");
+    verdict.wellFormed = !Unprintable(output).has_value();
+    if (!verdict.wellFormed)
+        return verdict;
+
+    // The order in which the four lines begin.
+    const ArrayBegins begins{output.find(kUnsorted), FindSortedPrefix(output),
+                             output.find(kMultiplied)};
+    if (OutsideLockedOrder(begins.unsorted, begins.multiplied, begins.sorted))
+        verdict.Add(true, Damage::LineOrder, "multiply's last line begins inside the sort's block");
+    AddMixedLines(verdict, output, begins);
+    if (const auto texts = WorkersTexts(UnguardedBodies(), output, limits))
+        AddSortLinesOfEachWay(verdict, *texts, begins);
+    else
+        AddSortLinesOfText(verdict, output, begins);
     // A start value twice may be a lost value, or one caught between a
     // swap's writes.
     if (const auto line = FindWholeLine(output, kMultiplied))
