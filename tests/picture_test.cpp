@@ -49,14 +49,9 @@ struct Drawn {
 
 Drawn Draw(const Bodies& bodies, const Schedule& schedule)
 {
-    Drawn drawn;
-    Execution execution(bodies);
-    RunOptions options;
-    options.trace = true;
-    execution.Run(schedule, options, drawn.traced);
-    drawn.causes = FindCauses(bodies, drawn.traced);
-    drawn.svg = Picture(kTitle, schedule, drawn.traced, drawn.causes);
-    return drawn;
+    CausedRun run = TraceCauses(bodies, schedule);
+    std::string svg = Picture(kTitle, schedule, run.traced, run.causes);
+    return {std::move(run.traced), std::move(run.causes), std::move(svg)};
 }
 
 // Every schedule with at most one preemption: none, or one at each point
