@@ -72,9 +72,10 @@ private:
 
     void Heading() const
     {
-        SayLine((placement_.name == "none" ? std::string("galmee's workers, without the lock: ")
-                     : guarded_            ? std::string("mutu's workers, with the lock: ")
-                                : "The workers with " + std::string(placement_.title) + ": ") +
+        SayLine(WorkersOf(placement_, true) +
+                (placement_.name == "none" ? ", without the lock: "
+                     : guarded_            ? ", with the lock: "
+                                           : ": ") +
                 "every schedule with at most " +
                 Counted(static_cast<std::uint64_t>(options_.maxPreemptions), "preemption",
                         "preemptions") +

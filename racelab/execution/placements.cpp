@@ -92,6 +92,16 @@ std::string_view PlacementNames()
     return "none, whole, late, announce, two-locks, doubling, swap, doubling+swap, pass+doubling";
 }
 
+std::string WorkersOf(const Placement& placement, bool beginsSentence)
+{
+    if (placement.name == "none")
+        return "galmee's workers";
+    if (placement.name == "whole")
+        return "mutu's workers";
+    return (beginsSentence ? "The workers with " : "the workers with ") +
+        std::string(placement.title);
+}
+
 std::string NotAPlacement(std::string_view lock)
 {
     return std::string(lock) + " is not a placement of the lock; the placements are " +

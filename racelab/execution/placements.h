@@ -86,6 +86,11 @@ const Placement* PlacementFor(std::string_view program, std::string_view lock);
 // "none, whole, late, ..."
 std::string_view PlacementNames();
 
+// Whose workers run with the placement: "galmee's workers", "mutu's
+// workers", or "the workers with " and its title ("The ..." to begin a
+// sentence).
+std::string WorkersOf(const Placement& placement, bool beginsSentence = false);
+
 // The sentence that refuses a lock that names no placement.
 std::string NotAPlacement(std::string_view lock);
 

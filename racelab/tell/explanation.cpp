@@ -151,9 +151,7 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     // The workers are the program's, or those of another placement of the
     // lock; the text is judged by mutu's lock when they are mutu's.
     const bool guarded = placement.name == "whole";
-    const std::string workers = placement.name == "none" ? std::string("galmee's workers")
-        : guarded                                        ? std::string("mutu's workers")
-                  : "the workers with " + std::string(placement.title);
+    const std::string workers = WorkersOf(placement);
     if (bytes.size() > kMaxOutputBytes)
         return Refused(TooLarge(name));
     const Reading reading = ReadOutput(bytes);
@@ -210,11 +208,9 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     const std::string& text = searches.read->text;
 
     const std::size_t k = found.schedule->preemptions.size();
-    std::string said = workers;
-    if (said.starts_with("the "))
-        said[0] = 'T';
-    say(said + " print this text with a schedule of " + Counted(k, "preemption", "preemptions") +
-        Fewest(found) + " (" + Searched(found, seconds) + ").");
+    say(WorkersOf(placement, true) + " print this text with a schedule of " +
+        Counted(k, "preemption", "preemptions") + Fewest(found) + " (" + Searched(found, seconds) +
+        ").");
     if (!searches.read->changes.empty())
         say("Read as the program printed it: " + Listed(searches.read->changes) + ".");
     if (!guarded) {
