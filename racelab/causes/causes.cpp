@@ -680,12 +680,16 @@ std::size_t Cause::First(Role role) const
     return kNone;
 }
 
-std::size_t Cause::Last(Role role) const
+std::optional<std::pair<std::size_t, std::size_t>> BrokenInto(const Cause& cause)
 {
-    for (std::size_t k = std::min(roles.size(), steps.size()); k-- > 0;)
-        if (roles[k] == role)
-            return steps[k];
-    return kNone;
+    std::pair<std::size_t, std::size_t> span{kNone, kNone};
+    if (cause.mechanism == Mechanism::LineBetweenLines)
+        span = {cause.First(Role::SortFirstLineBegins), cause.First(Role::SortSecondLineBegins)};
+    else if (cause.mechanism == Mechanism::LineInsideLine)
+        span = {cause.First(Role::LineBegins), cause.First(Role::FirstLineEnds)};
+    if (span.first == kNone || span.second == kNone)
+        return std::nullopt;
+    return span;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> CarriedValues(const Cause& cause)

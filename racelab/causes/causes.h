@@ -91,9 +91,8 @@ struct Cause {
     int position = -1;               // the sorted line's position, where it names one
     std::vector<Role> roles;         // what each of the steps did, one for each
 
-    // The first step in the role, or the last; the trace's size if none is.
+    // The first step in the role; SIZE_MAX when no step is.
     std::size_t First(Role role) const;
-    std::size_t Last(Role role) const;
 };
 
 // The pairs (from, to), positions in cause.steps, where the later step
@@ -101,6 +100,12 @@ struct Cause {
 // write from it, the doubling and the print of what it made, the value
 // placed and its print.
 std::vector<std::pair<std::size_t, std::size_t>> CarriedValues(const Cause& cause);
+
+// For a cause of mixed or misordered lines, the steps (of the trace) where
+// the worker that the other broke into opened what it broke into and
+// closed it: the sort's two lines, or a line's beginning and its end.
+// Nothing for the other mechanisms.
+std::optional<std::pair<std::size_t, std::size_t>> BrokenInto(const Cause& cause);
 
 // The causes of each kind of damage in the run, in the order of Damage, at
 // most one for each kind the run shows. The run must have been made with

@@ -575,24 +575,22 @@ private:
                                   {"stroke", colour},
                                   {"stroke-width", 2}});
         }
-        if (cause.mechanism == Mechanism::LineBetweenLines ||
-            cause.mechanism == Mechanism::LineInsideLine)
-            group += Bracket(cause, colour, static_cast<int>(c));
+        if (const auto brokenInto = BrokenInto(cause))
+            group += Bracket(*brokenInto, colour, static_cast<int>(c));
         body_ += group + "</g>\n";
     }
 
     // Along the first worker's lane, from the step that opened what the
     // other broke into to the step that closed it.
-    std::string Bracket(const Cause& cause, const char* colour, int shift) const
+    std::string Bracket(std::pair<std::size_t, std::size_t> brokenInto, const char* colour,
+                        int shift) const
     {
-        if (cause.steps.size() < 3)
-            return {};
-        const Worker worker = traced_.events[cause.steps[0]].worker;
+        const Worker worker = traced_.events[brokenInto.first].worker;
         const int x = worker == Worker::Sort ? kSortLaneX + kLaneWidth + 4 + 3 * shift
                                              : kMultiplyLaneX - 4 - 3 * shift;
         const int inward = worker == Worker::Sort ? -4 : 4;
-        const int top = timeline_.RowOf(cause.steps[0]).Middle();
-        const int bottom = timeline_.RowOf(cause.steps[2]).Middle();
+        const int top = timeline_.RowOf(brokenInto.first).Middle();
+        const int bottom = timeline_.RowOf(brokenInto.second).Middle();
         return Element("path",
                        {{"d",
                          Cat("M", to_string(x + inward), ",", to_string(top), " L", to_string(x),
