@@ -30,6 +30,8 @@ constexpr std::size_t kLabelChars = 38;
 constexpr int kOutputFontSize = 11;
 constexpr int kCharTenths = 66;  // a character's width in tenths of a pixel
 constexpr std::size_t kOutputColumns = 148;
+constexpr int kOutputLeft = kMargin + 8;
+constexpr int kOutputLineHeight = 16;
 constexpr std::size_t kCaptionChars = 145;
 
 constexpr const char* kSans = "DejaVu Sans, Verdana, Arial, sans-serif";
@@ -655,6 +657,10 @@ private:
         return y + (wide ? 17 : 4);
     }
 
+    // The insertions that show a cause's damage, each with the cause's
+    // number.
+    using Marks = std::vector<std::pair<std::size_t, std::size_t>>;
+
     // What the run printed, each worker's text in its colour, the values
     // that show damage marked with the badge of their cause.
     int Output(int y)
@@ -662,99 +668,116 @@ private:
         y += 14;
         body_ += Text(kMargin, y, "It prints:", 13, kInk, "start", "bold");
         y += 6;
-        std::vector<std::pair<std::size_t, std::size_t>> shown;  // insertion, cause
+        Marks shown;
         for (std::size_t c = 0; c < causes_.size(); ++c)
             for (const std::size_t insertion : WhereShown(traced_, causes_[c]))
                 shown.emplace_back(insertion, c);
         const std::string& output = traced_.output;
-        const int left = kMargin + 8;
-        const auto xOf = [&](std::size_t column) {
-            return left + static_cast<int>(column) * kCharTenths / 10;
-        };
-        const int lineHeight = 16;
-        std::size_t lineBegin = 0;
-        while (lineBegin < output.size()) {
+        for (std::size_t lineBegin = 0; lineBegin < output.size();) {
             std::size_t lineEnd = output.find(printed::kLineEnd, lineBegin);
             if (lineEnd == std::string::npos)
                 lineEnd = output.size();
-            const std::size_t length = lineEnd - lineBegin;
-            const std::size_t visual =
-                length == 0 ? 1 : (length + kOutputColumns - 1) / kOutputColumns;
-            const int top = y;
-            std::string marks;
-            std::string text;
-            std::vector<std::size_t> marked;  // the causes of marks in this line
-            for (std::size_t i = 0; i < traced_.events.size(); ++i) {
-                const Event& event = traced_.events[i];
-                if (event.kind != Event::Insert || event.textBegin < lineBegin ||
-                    event.textBegin >= lineEnd)
-                    continue;
-                const std::size_t end = std::min<std::size_t>(event.textEnd, lineEnd);
-                std::vector<std::size_t> causes;
-                for (const auto& [insertion, c] : shown)
-                    if (insertion == i)
-                        causes.push_back(c);
-                // The piece, cut where the line wraps.
-                for (std::size_t at = event.textBegin; at < end;) {
-                    const std::size_t column = at - lineBegin;
-                    const std::size_t row = column / kOutputColumns;
-                    const std::size_t cut = std::min(end, lineBegin + (row + 1) * kOutputColumns);
-                    const int x = xOf(column % kOutputColumns);
-                    const int baseline = top + lineHeight * static_cast<int>(row + 1);
-                    for (const std::size_t c : causes) {
-                        marks +=
-                            Element("rect",
-                                    {{"class", Cat("damaged ", PictureName(causes_[c].damage))},
-                                     {"x", x - 1},
-                                     {"y", baseline - 12},
-                                     {"width", xOf(cut - lineBegin) - x + 2},
-                                     {"height", 16},
-                                     {"rx", 3},
-                                     {"fill", CauseColour(causes_[c].damage)},
-                                     {"fill-opacity", "0.22"},
-                                     {"stroke", CauseColour(causes_[c].damage)},
-                                     {"stroke-width", 2}});
-                    }
-                    if (output.find_first_not_of(' ', at) >= cut) {
-                        at = cut;
-                        continue;  // blanks show as the space between pieces
-                    }
-                    text += TextElement("text",
-                                        {{"x", x},
-                                         {"y", baseline},
-                                         {"font-family", kMono},
-                                         {"font-size", kOutputFontSize},
-                                         {"fill", WorkerColour(event.worker)},
-                                         {"xml:space", "preserve"}},
-                                        output.substr(at, cut - at));
-                    at = cut;
-                }
-                for (const std::size_t c : causes)
-                    if (std::find(marked.begin(), marked.end(), c) == marked.end())
-                        marked.push_back(c);
-            }
-            body_ += marks + text;
-            // The badges after the line, with what the marks show; those
-            // that do not fit beside it go below.
-            const std::size_t lastColumns = length - (visual - 1) * kOutputColumns;
-            int x = xOf(length == 0 ? 0 : lastColumns) + 16;
-            int baseline = top + lineHeight * static_cast<int>(visual);
-            for (const std::size_t c : marked) {
-                const char* colour = CauseColour(causes_[c].damage);
-                const char* said = KindOf(causes_[c].damage).shown;
-                const int width = 28 + static_cast<int>(std::string_view(said).size()) * 7;
-                if (x + width > kWidth - kMargin) {
-                    x = left + 16;
-                    baseline += lineHeight;
-                }
-                body_ += Badge(x, baseline - 4, static_cast<int>(c) + 1, colour);
-                body_ += Text(x + 12, baseline, said, 11, colour, "start", "bold");
-                x += width;
-            }
-            y = baseline;
-            lineBegin = lineEnd + 2;
+            y = OutputLine(lineBegin, lineEnd, y, shown);
+            lineBegin = lineEnd + printed::kLineEnd.size();
         }
         return y;
+    }
+
+    static int OutputX(std::size_t column)
+    {
+        return kOutputLeft + static_cast<int>(column) * kCharTenths / 10;
+    }
+
+    // One line of the output, from `top`, wrapped at kOutputColumns, and
+    // the badges of its marks; the baseline of its last row.
+    int OutputLine(std::size_t lineBegin, std::size_t lineEnd, int top, const Marks& shown)
+    {
+        std::string marks;
+        std::string text;
+        std::vector<std::size_t> marked;  // the causes of marks in this line
+        for (std::size_t i = 0; i < traced_.events.size(); ++i) {
+            const Event& event = traced_.events[i];
+            if (event.kind != Event::Insert || event.textBegin < lineBegin ||
+                event.textBegin >= lineEnd)
+                continue;
+            std::vector<std::size_t> causes;
+            for (const auto& [insertion, c] : shown)
+                if (insertion == i)
+                    causes.push_back(c);
+            OutputPiece(event, lineBegin, lineEnd, top, causes, marks, text);
+            for (const std::size_t c : causes)
+                if (std::find(marked.begin(), marked.end(), c) == marked.end())
+                    marked.push_back(c);
+        }
+        body_ += marks + text;
+        return Badges(marked, lineEnd - lineBegin, top);
+    }
+
+    // One insertion of a line, cut where the line wraps: its text, and a
+    // mark for each cause whose damage it shows.
+    void OutputPiece(const Event& event, std::size_t lineBegin, std::size_t lineEnd, int top,
+                     const std::vector<std::size_t>& causes, std::string& marks,
+                     std::string& text) const
+    {
+        const std::string& output = traced_.output;
+        const std::size_t end = std::min<std::size_t>(event.textEnd, lineEnd);
+        for (std::size_t at = event.textBegin; at < end;) {
+            const std::size_t column = at - lineBegin;
+            const std::size_t row = column / kOutputColumns;
+            const std::size_t cut = std::min(end, lineBegin + (row + 1) * kOutputColumns);
+            const int x = OutputX(column % kOutputColumns);
+            const int baseline = top + kOutputLineHeight * static_cast<int>(row + 1);
+            for (const std::size_t c : causes) {
+                marks += Element("rect",
+                                 {{"class", Cat("damaged ", PictureName(causes_[c].damage))},
+                                  {"x", x - 1},
+                                  {"y", baseline - 12},
+                                  {"width", OutputX(cut - lineBegin) - x + 2},
+                                  {"height", 16},
+                                  {"rx", 3},
+                                  {"fill", CauseColour(causes_[c].damage)},
+                                  {"fill-opacity", "0.22"},
+                                  {"stroke", CauseColour(causes_[c].damage)},
+                                  {"stroke-width", 2}});
+            }
+            if (output.find_first_not_of(' ', at) >= cut) {
+                at = cut;
+                continue;  // blanks show as the space between pieces
+            }
+            text += TextElement("text",
+                                {{"x", x},
+                                 {"y", baseline},
+                                 {"font-family", kMono},
+                                 {"font-size", kOutputFontSize},
+                                 {"fill", WorkerColour(event.worker)},
+                                 {"xml:space", "preserve"}},
+                                output.substr(at, cut - at));
+            at = cut;
+        }
+    }
+
+    // The badges after a line of `length` characters drawn from `top`,
+    // with what the marks show; those that do not fit beside it go below.
+    // The baseline of the last row.
+    int Badges(const std::vector<std::size_t>& marked, std::size_t length, int top)
+    {
+        const std::size_t visual = length == 0 ? 1 : (length + kOutputColumns - 1) / kOutputColumns;
+        const std::size_t lastColumns = length - (visual - 1) * kOutputColumns;
+        int x = OutputX(length == 0 ? 0 : lastColumns) + 16;
+        int baseline = top + kOutputLineHeight * static_cast<int>(visual);
+        for (const std::size_t c : marked) {
+            const char* colour = CauseColour(causes_[c].damage);
+            const char* said = KindOf(causes_[c].damage).shown;
+            const int width = 28 + static_cast<int>(std::string_view(said).size()) * 7;
+            if (x + width > kWidth - kMargin) {
+                x = kOutputLeft + 16;
+                baseline += kOutputLineHeight;
+            }
+            body_ += Badge(x, baseline - 4, static_cast<int>(c) + 1, colour);
+            body_ += Text(x + 12, baseline, said, 11, colour, "start", "bold");
+            x += width;
+        }
+        return baseline;
     }
 
     const std::string& title_;
