@@ -124,6 +124,41 @@ std::string Searched(const TextSearchResult& found, double seconds)
         Mebibytes(found.memoryBytes);
 }
 
+// Why no text that the workers print can be read from the copy: lines
+// each ending in "\n".
+std::string NoWayToRead(const Reading& reading, const std::string& workers)
+{
+    std::string said = reading.complete
+        ? "No schedule of " + workers +
+            " prints this text, read in every way that a copy allows: " + reading.reason + ".\n"
+        : "Not read in every way that a copy allows (too many); none of the ways tried is a "
+          "text that the workers print: " +
+            reading.reason + ".\n";
+    if (!reading.reasonChanges.empty())
+        said += "Read with these changes: " + Listed(reading.reasonChanges) + ".\n";
+    return said;
+}
+
+// Why the search found no schedule that prints any way to read the text.
+std::string NoScheduleFound(const Reading& reading, const Searches& searches,
+                            const std::string& workers, double seconds)
+{
+    const TextSearchResult& found = searches.found;
+    const std::string readings = reading.candidates.size() == 1 ? std::string()
+                                                                : " in any of the " +
+            std::to_string(reading.candidates.size()) + " ways in which a copy can be read";
+    if (searches.ruledOut && reading.complete)
+        return "No schedule of " + workers + " prints this text" + readings +
+            ": every schedule that could was ruled out (" + Searched(found, seconds) + ").";
+    if (searches.ruledOut)
+        return "Not read in every way that a copy allows (too many); no schedule of " + workers +
+            " prints any of the " + std::to_string(reading.candidates.size()) + " ways tried (" +
+            Searched(found, seconds) + ").";
+    return "Not found within the search's bound (" + Searched(found, seconds) +
+        "): no schedule of " + workers + " that the search reached prints this text" + readings +
+        ", and it could not reach them all.";
+}
+
 }  // namespace
 
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
@@ -161,15 +196,7 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     Explanation told;
     const auto say = [&told](const std::string& line) { told.text += line + "\n"; };
     if (reading.candidates.empty()) {
-        say(reading.complete
-                ? "No schedule of " + workers +
-                    " prints this text, read in every way that a copy allows: " + reading.reason +
-                    "."
-                : "Not read in every way that a copy allows (too many); none of the ways tried "
-                  "is a text that the workers print: " +
-                    reading.reason + ".");
-        if (!reading.reasonChanges.empty())
-            say("Read with these changes: " + Listed(reading.reasonChanges) + ".");
+        told.text = NoWayToRead(reading, workers);
         told.status = 1;
         return told;
     }
@@ -186,22 +213,8 @@ Explanation ExplainOutput(std::string_view program, const Placement& placement,
     const Searches searches = SearchEachReading(placement.bodies, reading);
     const TextSearchResult& found = searches.found;
     const double seconds = SecondsSince(start);
-    const std::string readings = reading.candidates.size() == 1 ? std::string()
-                                                                : " in any of the " +
-            std::to_string(reading.candidates.size()) + " ways in which a copy can be read";
-
     if (!found.schedule) {
-        if (searches.ruledOut && reading.complete)
-            say("No schedule of " + workers + " prints this text" + readings +
-                ": every schedule that could was ruled out (" + Searched(found, seconds) + ").");
-        else if (searches.ruledOut)
-            say("Not read in every way that a copy allows (too many); no schedule of " + workers +
-                " prints any of the " + std::to_string(reading.candidates.size()) +
-                " ways tried (" + Searched(found, seconds) + ").");
-        else
-            say("Not found within the search's bound (" + Searched(found, seconds) +
-                "): no schedule of " + workers + " that the search reached prints this text" +
-                readings + ", and it could not reach them all.");
+        say(NoScheduleFound(reading, searches, workers, seconds));
         told.status = 1;
         return told;
     }
