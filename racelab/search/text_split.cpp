@@ -29,35 +29,48 @@ TextSplit::TextSplit(const std::string& text, const std::array<WorkerShape, 2>& 
                 last = static_cast<int>(slot);
         }
     }
-    const std::size_t end = text_.size();
-    const std::size_t states = Index(end, counts_[0], counts_[1]) + 1;
+    const std::size_t states = Index(text_.size(), counts_[0], counts_[1]) + 1;
     fromStart_.assign(states, false);
     toEnd_.assign(states, false);
+    ReachFromStart();
+    ReachToEnd();
+    FindCandidates();
+}
 
-    // Each step moves one worker on by one insertion, so in the order of
-    // position, then insertions, every state comes after those before it.
-    const auto next = [&](std::size_t position, std::size_t sort, std::size_t multiply,
-                          Worker worker, const auto& visit) {
-        const std::size_t at = worker == Worker::Sort ? sort : multiply;
-        if (at == counts_[Slot(worker)])
-            return;
-        for (const Move& move : Moves(position, worker, at))
-            visit(position + move.length, worker == Worker::Sort ? sort + 1 : sort,
-                  worker == Worker::Multiply ? multiply + 1 : multiply, move);
-    };
+template <typename Visit>
+void TextSplit::ForEachNext(std::size_t position, std::size_t sort, std::size_t multiply,
+                            Worker worker, const Visit& visit) const
+{
+    const std::size_t at = worker == Worker::Sort ? sort : multiply;
+    if (at == counts_[Slot(worker)])
+        return;
+    for (const Move& move : Moves(position, worker, at))
+        visit(position + move.length, worker == Worker::Sort ? sort + 1 : sort,
+              worker == Worker::Multiply ? multiply + 1 : multiply, move);
+}
+
+// Each step moves one worker on by one insertion, so in the order of
+// position, then insertions, every state comes after those before it.
+void TextSplit::ReachFromStart()
+{
     fromStart_[Index(0, 0, 0)] = true;
-    for (std::size_t position = 0; position <= end; ++position)
+    for (std::size_t position = 0; position <= text_.size(); ++position)
         for (std::size_t sort = 0; sort <= counts_[0]; ++sort)
             for (std::size_t multiply = 0; multiply <= counts_[1]; ++multiply) {
                 if (!fromStart_[Index(position, sort, multiply)])
                     continue;
                 reach_ = std::max(reach_, position);
                 for (const Worker worker : {Worker::Sort, Worker::Multiply})
-                    next(position, sort, multiply, worker,
-                         [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
-                             fromStart_[Index(p, s, m)] = true;
-                         });
+                    ForEachNext(position, sort, multiply, worker,
+                                [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
+                                    fromStart_[Index(p, s, m)] = true;
+                                });
             }
+}
+
+void TextSplit::ReachToEnd()
+{
+    const std::size_t end = text_.size();
     toEnd_[Index(end, counts_[0], counts_[1])] = true;
     for (std::size_t position = end + 1; position-- > 0;)
         for (std::size_t sort = counts_[0] + 1; sort-- > 0;)
@@ -66,18 +79,23 @@ TextSplit::TextSplit(const std::string& text, const std::array<WorkerShape, 2>& 
                     continue;  // asked only of states the text reaches
                 bool reaches = toEnd_[Index(position, sort, multiply)];
                 for (const Worker worker : {Worker::Sort, Worker::Multiply})
-                    next(position, sort, multiply, worker,
-                         [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
-                             reaches = reaches || toEnd_[Index(p, s, m)];
-                         });
+                    ForEachNext(position, sort, multiply, worker,
+                                [&](std::size_t p, std::size_t s, std::size_t m, const Move&) {
+                                    reaches = reaches || toEnd_[Index(p, s, m)];
+                                });
                 toEnd_[Index(position, sort, multiply)] = reaches;
             }
     possible_ = fromStart_[Index(end, counts_[0], counts_[1])];
+}
 
+// A slot's candidates: the values its insertion prints on some step that
+// the text reaches from its start and that reaches its end.
+void TextSplit::FindCandidates()
+{
     std::array<std::vector<std::set<std::uint32_t>>, 2> found;
     for (const Worker worker : {Worker::Sort, Worker::Multiply})
         found[Slot(worker)].resize(candidates_[Slot(worker)].size());
-    for (std::size_t position = 0; position <= end; ++position)
+    for (std::size_t position = 0; position <= text_.size(); ++position)
         for (std::size_t sort = 0; sort <= counts_[0]; ++sort)
             for (std::size_t multiply = 0; multiply <= counts_[1]; ++multiply) {
                 if (!fromStart_[Index(position, sort, multiply)])
@@ -89,12 +107,12 @@ TextSplit::TextSplit(const std::string& text, const std::array<WorkerShape, 2>& 
                     const int slot = shapes_[Slot(worker)].insertions[at].slot;
                     if (slot < 0)
                         continue;
-                    next(position, sort, multiply, worker,
-                         [&](std::size_t p, std::size_t s, std::size_t m, const Move& move) {
-                             if (toEnd_[Index(p, s, m)])
-                                 found[Slot(worker)][static_cast<std::size_t>(slot)].insert(
-                                     move.value);
-                         });
+                    ForEachNext(position, sort, multiply, worker,
+                                [&](std::size_t p, std::size_t s, std::size_t m, const Move& move) {
+                                    if (toEnd_[Index(p, s, m)])
+                                        found[Slot(worker)][static_cast<std::size_t>(slot)].insert(
+                                            move.value);
+                                });
                 }
             }
     for (std::size_t w = 0; w < 2; ++w)

@@ -67,6 +67,16 @@ private:
     // The ways the worker's insertion number `at` continues the text at
     // position: its fixed text, or each number that fits.
     std::vector<Move> Moves(std::size_t position, Worker worker, std::size_t at) const;
+    // Calls visit(position, sort, multiply, move) for each state that one
+    // more insertion of the worker reaches from the one given.
+    template <typename Visit>
+    void ForEachNext(std::size_t position, std::size_t sort, std::size_t multiply, Worker worker,
+                     const Visit& visit) const;
+    // Fill fromStart_ and reach_; then toEnd_ and possible_; then
+    // candidates_, from both.
+    void ReachFromStart();
+    void ReachToEnd();
+    void FindCandidates();
     // Whether the way, made from the worker's insertion `at` on, lets the
     // reads of the element that its next slot reads agree, where the
     // other worker's read of it is in the way too.
