@@ -433,30 +433,27 @@ bool Dependent(const Event& a, const Event& b)
     return a.index == b.index && (a.kind == Event::Write || b.kind == Event::Write);
 }
 
-// The schedule with the fewest preemptions among those that keep every
-// pair of dependent steps of this one in its order: they print the same.
-std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule,
-                                  const std::string& text)
-{
-    Execution execution(bodies);
-    Outcome outcome;
-    RunOptions options;
-    options.trace = true;
-    execution.Run(schedule, options, outcome);
+// The order that a run's dependent steps fix: each worker's steps, and for
+// each step how many of the other's must come before it (and so before all
+// its later steps).
+struct FixedOrder {
     std::array<std::vector<std::size_t>, 2> steps;  // each worker's events, in order
+    std::array<std::vector<std::size_t>, 2> needs;
+};
+
+FixedOrder OrderOf(const Outcome& outcome)
+{
+    FixedOrder order;
+    auto& steps = order.steps;
     for (std::size_t i = 0; i < outcome.events.size(); ++i)
         steps[Slot(outcome.events[i].worker)].push_back(i);
-    const std::size_t sorts = steps[0].size();
-    const std::size_t multiplies = steps[1].size();
-    // needs[w][i]: how many of the other's steps must come before the
-    // worker's step i (and so before all its later steps).
-    std::array<std::vector<std::size_t>, 2> needs;
     for (std::size_t w = 0; w < 2; ++w) {
         const auto& mine = steps[w];
         const auto& theirs = steps[1 - w];
-        needs[w].assign(mine.size() + 1, 0);
+        auto& needs = order.needs[w];
+        needs.assign(mine.size() + 1, 0);
         for (std::size_t i = 0; i < mine.size(); ++i) {
-            std::size_t need = i > 0 ? needs[w][i - 1] : 0;
+            std::size_t need = i > 0 ? needs[i - 1] : 0;
             for (std::size_t j = theirs.size(); j-- > need;) {
                 if (theirs[j] < mine[i] &&
                     Dependent(outcome.events[theirs[j]], outcome.events[mine[i]])) {
@@ -464,9 +461,19 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
                     break;
                 }
             }
-            needs[w][i] = need;
+            needs[i] = need;
         }
     }
+    return order;
+}
+
+// The workers' steps in the order with the fewest preemptions that keeps
+// the fixed order; nothing when no order keeps it.
+std::optional<std::vector<Worker>> LeastPreemptedChoices(const FixedOrder& order)
+{
+    const auto& steps = order.steps;
+    const std::size_t sorts = steps[0].size();
+    const std::size_t multiplies = steps[1].size();
     // The fewest preemptions to have taken i sort steps and j multiply
     // steps, the last by worker w.
     constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
@@ -478,7 +485,7 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
     const auto canGo = [&](std::size_t w, std::size_t i, std::size_t j) {
         const std::size_t mine = w == 0 ? i : j;
         const std::size_t theirs = w == 0 ? j : i;
-        return mine < steps[w].size() && needs[w][mine] <= theirs;
+        return mine < steps[w].size() && order.needs[w][mine] <= theirs;
     };
     if (canGo(0, 0, 0))
         cost[at(1, 0, 0)] = 0;
@@ -513,7 +520,23 @@ std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule
         w = before;
     }
     std::reverse(choices.begin(), choices.end());
-    auto compacted = Checked(bodies, choices, text);
+    return choices;
+}
+
+// The schedule with the fewest preemptions among those that keep every
+// pair of dependent steps of this one in its order: they print the same.
+std::optional<Schedule> Compacted(const Bodies& bodies, const Schedule& schedule,
+                                  const std::string& text)
+{
+    Execution execution(bodies);
+    Outcome outcome;
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, outcome);
+    const auto choices = LeastPreemptedChoices(OrderOf(outcome));
+    if (!choices)
+        return std::nullopt;
+    auto compacted = Checked(bodies, *choices, text);
     if (!compacted || compacted->preemptions.size() >= schedule.preemptions.size())
         return std::nullopt;
     return compacted;
