@@ -71,16 +71,6 @@ struct ElementsHash {
     }
 };
 
-struct ReadsHash {
-    std::uint64_t operator()(const Reads& reads) const
-    {
-        std::uint64_t h = 0;
-        for (const std::uint32_t value : reads)
-            h = detail::Mix(h ^ value);
-        return h;
-    }
-};
-
 // Where the sort stands, how much of the text is printed, the elements, and
 // what the multiply worker's print reads returned (the last two by their
 // number in the search's pools).
@@ -428,7 +418,7 @@ private:
     std::vector<Record> records_;
     IndexTable table_;
     Pool<Elements, ElementsHash> elements_;
-    Pool<Reads, ReadsHash> reads_;
+    Pool<Reads, ValuesHash> reads_;
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
     std::vector<std::uint32_t> held_;
     std::size_t memory_ = 0;

@@ -5,6 +5,8 @@
 // different texts collide with a chance of about 2^-128 (a birthday bound
 // of about 10^-26 for 10^6 texts).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -55,6 +57,19 @@ inline TextHash HashText(std::string_view text)
     b = detail::Mix(b + detail::Rotate(tail, 33));
     return {detail::Mix(a + b), detail::Mix(b ^ detail::Rotate(a, 21))};
 }
+
+// A hash of an array of 32-bit values (the elements, or what reads of
+// them returned), for the searches' pools.
+struct ValuesHash {
+    template <std::size_t N>
+    std::uint64_t operator()(const std::array<std::uint32_t, N>& values) const
+    {
+        std::uint64_t h = 0;
+        for (const std::uint32_t value : values)
+            h = detail::Mix(h ^ value);
+        return h;
+    }
+};
 
 struct TextHashHasher {
     std::size_t operator()(const TextHash& hash) const

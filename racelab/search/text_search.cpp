@@ -21,16 +21,6 @@ namespace {
 constexpr std::uint8_t kNobody = 2;
 using Values = std::array<std::uint32_t, kArraySize>;
 
-struct ValuesHash {
-    std::uint64_t operator()(const Values& values) const
-    {
-        std::uint64_t h = 0;
-        for (const std::uint32_t value : values)
-            h = detail::Mix(h ^ value);
-        return h;
-    }
-};
-
 // Where both workers stand, what they hold, the array (by its number in
 // the search's pool), how much of the text is printed, who took the last
 // step and, when the search orders independent steps, what the multiply
