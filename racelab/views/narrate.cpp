@@ -24,58 +24,57 @@ std::string StepText(const Outcome& traced, const Event& event)
     return text;
 }
 
-// What a worker did of one action within a stretch of the trace.
-std::string PartText(const Outcome& traced, const Action& action, std::size_t from, std::size_t to)
+// What a worker printed of a line within a stretch: its steps there.
+std::string PartOfLine(const Outcome& traced, const std::vector<std::size_t>& part, bool begins)
 {
-    std::vector<std::size_t> part;
-    for (const std::size_t i : action.steps)
-        if (i >= from && i <= to)
-            part.push_back(i);
-    const bool begins = part.front() == action.steps.front();
-    const bool ends = part.back() == action.steps.back();
-
-    if (action.kind == Action::PrintLine) {
-        std::string text;
-        bool lineEnd = false;
-        for (const std::size_t i : part) {
-            if (IsLineEnd(traced, traced.events[i]))
-                lineEnd = true;
-            else if (traced.events[i].kind == Event::Insert)
-                text += InsertedText(traced, traced.events[i]);
-        }
-        std::string said = begins ? "prints " : "goes on printing ";
-        if (!text.empty())
-            said += Quoted(text);
-        if (lineEnd)
-            said += text.empty() ? "the line end" : " and the line end";
-        else
-            said += " (the line is not done)";
-        return said;
+    std::string text;
+    bool lineEnd = false;
+    for (const std::size_t i : part) {
+        if (IsLineEnd(traced, traced.events[i]))
+            lineEnd = true;
+        else if (traced.events[i].kind == Event::Insert)
+            text += InsertedText(traced, traced.events[i]);
     }
+    std::string said = begins ? "prints " : "goes on printing ";
+    if (!text.empty())
+        said += Quoted(text);
+    if (lineEnd)
+        said += text.empty() ? "the line end" : " and the line end";
+    else
+        said += " (the line is not done)";
+    return said;
+}
 
+// What a worker did of a doubling within a stretch: all of it, its read,
+// or its write.
+std::string PartOfDoubling(const Outcome& traced, const Action& action, bool begins, bool ends)
+{
     const auto& events = traced.events;
-    if (action.kind == Action::Doubling) {
-        const Event& read = events[action.steps.front()];
-        if (begins && ends) {
-            const Event& write = events[action.steps.back()];
-            std::string said = DoublingDone(traced, action);
-            if (write.previous != read.value)
-                said += ", over " + to_string(write.previous) + ", which stood there by then";
-            return said;
-        }
-        if (begins)
-            return "starts doubling " + Cell(read.index) + ": reads " + Cell(read.index) + " = " +
-                to_string(read.value) + " (the write is still to come)";
+    const Event& read = events[action.steps.front()];
+    if (begins && ends) {
         const Event& write = events[action.steps.back()];
-        std::string said = "finishes doubling " + Cell(write.index) + ": writes " +
-            to_string(write.value) + " to " + Cell(write.index);
+        std::string said = DoublingDone(traced, action);
         if (write.previous != read.value)
-            said += " over " + to_string(write.previous) + ": " + to_string(write.previous) +
-                " is overwritten";
+            said += ", over " + to_string(write.previous) + ", which stood there by then";
         return said;
     }
+    if (begins)
+        return "starts doubling " + Cell(read.index) + ": reads " + Cell(read.index) + " = " +
+            to_string(read.value) + " (the write is still to come)";
+    const Event& write = events[action.steps.back()];
+    std::string said = "finishes doubling " + Cell(write.index) + ": writes " +
+        to_string(write.value) + " to " + Cell(write.index);
+    if (write.previous != read.value)
+        said += " over " + to_string(write.previous) + ": " + to_string(write.previous) +
+            " is overwritten";
+    return said;
+}
 
-    // A sort pass: comparisons, then two reads and two writes for the swap.
+// What the sort did of a pass within the stretch from `from` to `to`: its
+// comparisons, then two reads and two writes for the swap.
+std::string PartOfPass(const Outcome& traced, const Action& action, std::size_t from,
+                       std::size_t to, bool ends)
+{
     const std::size_t swapStart =
         action.steps.size() >= 4 ? action.steps.size() - 4 : action.steps.size();
     std::vector<std::string> said;
@@ -87,7 +86,7 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
         if (at < swapStart)
             ++comparisonReads;
         else
-            said.push_back(StepText(traced, events[i]));
+            said.push_back(StepText(traced, traced.events[i]));
     }
     std::string text = "position " + to_string(action.number) + ": ";
     if (comparisonReads > 0) {
@@ -99,6 +98,22 @@ std::string PartText(const Outcome& traced, const Action& action, std::size_t fr
     if (!ends)
         text += " (the pass is not done)";
     return text;
+}
+
+// What a worker did of one action within a stretch of the trace.
+std::string PartText(const Outcome& traced, const Action& action, std::size_t from, std::size_t to)
+{
+    std::vector<std::size_t> part;
+    for (const std::size_t i : action.steps)
+        if (i >= from && i <= to)
+            part.push_back(i);
+    const bool begins = part.front() == action.steps.front();
+    const bool ends = part.back() == action.steps.back();
+    if (action.kind == Action::PrintLine)
+        return PartOfLine(traced, part, begins);
+    if (action.kind == Action::Doubling)
+        return PartOfDoubling(traced, action, begins, ends);
+    return PartOfPass(traced, action, from, to, ends);
 }
 
 // The whole passes and doublings that a stretch holds, told in one phrase.
