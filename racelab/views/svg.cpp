@@ -514,22 +514,8 @@ private:
             Cat(Open("g", {{"class", "cause"}, {"id", Cat("cause-", PictureName(cause.damage))}}),
                 ">\n");
         group += TextElement("title", {}, Cat(to_string(number), ". ", DamageText(cause.damage)));
+        group += Arrows(cause, colour, number);
         const auto& events = traced_.events;
-        for (const auto& [from, to] : CarriedValues(cause)) {
-            if (to >= cause.steps.size() || cause.steps[from] == cause.steps[to])
-                continue;
-            const auto [x1, y1] = MarkAt(cause.steps[from]);
-            const auto [x2, y2] = MarkAt(cause.steps[to]);
-            group += Element("line",
-                             {{"x1", x1},
-                              {"y1", y1 + 7 * (y2 > y1 ? 1 : -1)},
-                              {"x2", x2},
-                              {"y2", y2 - 9 * (y2 > y1 ? 1 : -1)},
-                              {"stroke", colour},
-                              {"stroke-width", 2},
-                              {"stroke-dasharray", "6,3"},
-                              {"marker-end", Cat("url(#arrow-", to_string(number), ")")}});
-        }
         for (std::size_t k = 0; k < cause.steps.size(); ++k) {
             const std::size_t step = cause.steps[k];
             if (step >= events.size() ||
@@ -545,41 +531,71 @@ private:
             group += Badge(laneX + kLaneWidth - 14 - 19 * rank, row.Middle(), number, colour);
             if (rank > 0)
                 continue;  // the first cause that names a step marks it
-            const auto [x, y] = MarkAt(step);
-            // Each step a cause names has one mark, found by its number.
-            const std::string id = Cat("step-", to_string(step + 1));
-            if (event.kind == Event::Read)
-                group += Element("circle",
-                                 {{"id", id},
-                                  {"cx", x},
-                                  {"cy", y},
-                                  {"r", 7},
-                                  {"fill", "#ffffff"},
-                                  {"stroke", colour},
-                                  {"stroke-width", 3}});
-            else if (event.kind == Event::Write)
-                group += Element("rect",
-                                 {{"id", id},
-                                  {"x", x - 7},
-                                  {"y", y - 7},
-                                  {"width", 14},
-                                  {"height", 14},
-                                  {"fill", colour}});
-            else
-                group += Element("rect",
-                                 {{"id", id},
-                                  {"x", laneX + 8},
-                                  {"y", row.top + 1},
-                                  {"width", kLaneWidth - 16},
-                                  {"height", kRowHeight - 2},
-                                  {"rx", 4},
-                                  {"fill", "none"},
-                                  {"stroke", colour},
-                                  {"stroke-width", 2}});
+            group += StepMark(step, colour);
         }
         if (const auto brokenInto = BrokenInto(cause))
             group += Bracket(*brokenInto, colour, static_cast<int>(c));
         body_ += group + "</g>\n";
+    }
+
+    // A dashed arrow from each step of the cause to the step that carries
+    // its value on.
+    std::string Arrows(const Cause& cause, const char* colour, int number) const
+    {
+        std::string arrows;
+        for (const auto& [from, to] : CarriedValues(cause)) {
+            if (to >= cause.steps.size() || cause.steps[from] == cause.steps[to])
+                continue;
+            const auto [x1, y1] = MarkAt(cause.steps[from]);
+            const auto [x2, y2] = MarkAt(cause.steps[to]);
+            arrows += Element("line",
+                              {{"x1", x1},
+                               {"y1", y1 + 7 * (y2 > y1 ? 1 : -1)},
+                               {"x2", x2},
+                               {"y2", y2 - 9 * (y2 > y1 ? 1 : -1)},
+                               {"stroke", colour},
+                               {"stroke-width", 2},
+                               {"stroke-dasharray", "6,3"},
+                               {"marker-end", Cat("url(#arrow-", to_string(number), ")")}});
+        }
+        return arrows;
+    }
+
+    // The one mark of a step that a cause names, found by its number: a
+    // ring for a read, a square for a write, a frame round an insertion.
+    std::string StepMark(std::size_t step, const char* colour) const
+    {
+        const Event& event = traced_.events[step];
+        const auto [x, y] = MarkAt(step);
+        const std::string id = Cat("step-", to_string(step + 1));
+        if (event.kind == Event::Read)
+            return Element("circle",
+                           {{"id", id},
+                            {"cx", x},
+                            {"cy", y},
+                            {"r", 7},
+                            {"fill", "#ffffff"},
+                            {"stroke", colour},
+                            {"stroke-width", 3}});
+        if (event.kind == Event::Write)
+            return Element("rect",
+                           {{"id", id},
+                            {"x", x - 7},
+                            {"y", y - 7},
+                            {"width", 14},
+                            {"height", 14},
+                            {"fill", colour}});
+        const Row& row = timeline_.RowOf(step);
+        return Element("rect",
+                       {{"id", id},
+                        {"x", LaneX(event.worker) + 8},
+                        {"y", row.top + 1},
+                        {"width", kLaneWidth - 16},
+                        {"height", kRowHeight - 2},
+                        {"rx", 4},
+                        {"fill", "none"},
+                        {"stroke", colour},
+                        {"stroke-width", 2}});
     }
 
     // Along the first worker's lane, from the step that opened what the
