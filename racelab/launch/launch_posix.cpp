@@ -47,6 +47,42 @@ void ReadAll(int fd, std::string& into)
     }
 }
 
+// What the program's standard output will be (`writer`), and where racelab
+// reads it (`reader`; none for a file, which racelab reads from `writer`
+// when the program is done); each close-on-exec.
+void OpenOutput(Capture capture, Descriptor& reader, Descriptor& writer)
+{
+    switch (capture) {
+    case Capture::Terminal: {
+        // Raw mode: the terminal passes the program's CR LF through as it
+        // is, as a console does, instead of adding a CR of its own.
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(reader.Out(), writer.Out(), nullptr, &raw, nullptr) != 0)
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        ::fcntl(reader.Get(), F_SETFD, FD_CLOEXEC);
+        ::fcntl(writer.Get(), F_SETFD, FD_CLOEXEC);
+        break;
+    }
+    case Capture::Pipe: {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        *reader.Out() = ends[0];
+        *writer.Out() = ends[1];
+        break;
+    }
+    case Capture::File: {
+        char path[] = "/tmp/racelab-run-XXXXXX";
+        *writer.Out() = ::mkostemp(path, O_CLOEXEC);
+        if (writer.Get() < 0)
+            throw std::runtime_error("cannot make a temporary file");
+        ::unlink(path);
+        break;
+    }
+    }
+}
+
 }  // namespace
 
 const char* CaptureName(Capture capture)
@@ -81,35 +117,7 @@ Captured RunCaptured(const std::string& program, Capture capture)
         // making them close-on-exec and forking happen one thread at a time.
         static std::mutex forking;
         std::lock_guard lock(forking);
-        switch (capture) {
-        case Capture::Terminal: {
-            // Raw mode: the terminal passes the program's CR LF through as
-            // it is, as a console does, instead of adding a CR of its own.
-            termios raw{};
-            ::cfmakeraw(&raw);
-            if (::openpty(reader.Out(), writer.Out(), nullptr, &raw, nullptr) != 0)
-                throw std::runtime_error("cannot open a pseudo-terminal");
-            ::fcntl(reader.Get(), F_SETFD, FD_CLOEXEC);
-            ::fcntl(writer.Get(), F_SETFD, FD_CLOEXEC);
-            break;
-        }
-        case Capture::Pipe: {
-            int ends[2] = {-1, -1};
-            if (::pipe2(ends, O_CLOEXEC) != 0)
-                throw std::runtime_error("cannot make a pipe");
-            *reader.Out() = ends[0];
-            *writer.Out() = ends[1];
-            break;
-        }
-        case Capture::File: {
-            char path[] = "/tmp/racelab-run-XXXXXX";
-            *writer.Out() = ::mkostemp(path, O_CLOEXEC);
-            if (writer.Get() < 0)
-                throw std::runtime_error("cannot make a temporary file");
-            ::unlink(path);
-            break;
-        }
-        }
+        OpenOutput(capture, reader, writer);
         *nothing.Out() = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         pid = ::fork();
         if (pid == 0) {

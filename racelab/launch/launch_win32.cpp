@@ -146,6 +146,30 @@ bool IsConsole(DWORD standardHandle)
     return GetConsoleMode(GetStdHandle(standardHandle), &mode) != 0;
 }
 
+// Through a pipe or into a file: what the program's standard output will
+// be (`writer`, inheritable), and for a pipe where racelab reads it
+// (`reader`); a file racelab reads from `writer` when the program is done.
+// At a console, neither: the program writes to the console's screen.
+void OpenOutput(Capture capture, SECURITY_ATTRIBUTES& inherit, Handle& reader, Handle& writer)
+{
+    if (capture == Capture::Pipe) {
+        if (!CreatePipe(reader.Out(), writer.Out(), &inherit, 0))
+            throw std::runtime_error("cannot make a pipe");
+        SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
+    } else if (capture == Capture::File) {
+        char directory[MAX_PATH];
+        char path[MAX_PATH];
+        if (GetTempPathA(MAX_PATH, directory) == 0 ||
+            GetTempFileNameA(directory, "rl", 0, path) == 0)
+            throw std::runtime_error("cannot make a temporary file");
+        *writer.Out() = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (writer.Get() == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot make a temporary file");
+    }
+}
+
 }  // namespace
 
 const char* CaptureName(Capture capture)
@@ -184,22 +208,7 @@ Captured RunCaptured(const std::string& program, Capture capture)
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     Handle reader;
     Handle writer;
-    if (capture == Capture::Pipe) {
-        if (!CreatePipe(reader.Out(), writer.Out(), &inherit, 0))
-            throw std::runtime_error("cannot make a pipe");
-        SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
-    } else if (capture == Capture::File) {
-        char directory[MAX_PATH];
-        char path[MAX_PATH];
-        if (GetTempPathA(MAX_PATH, directory) == 0 ||
-            GetTempFileNameA(directory, "rl", 0, path) == 0)
-            throw std::runtime_error("cannot make a temporary file");
-        *writer.Out() = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (writer.Get() == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("cannot make a temporary file");
-    }
+    OpenOutput(capture, inherit, reader, writer);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
