@@ -218,6 +218,49 @@ int PrintHistogram(const std::vector<Entry>& entries, std::uint64_t total, bool 
     return status;
 }
 
+// What was run, how, and how fast; why through a pipe when no terminal
+// could be had.
+void PrintHeading(const RunCommand& command, const std::string& path, Capture capture,
+                  const Runs& runs, const std::optional<std::string>& terminalMissing)
+{
+    SayLine(command.program + " (" + path + "), " + Counted(runs.total, "run", "runs") +
+            (command.jobs == 1 ? " one at a time"
+                               : ", " + std::to_string(command.jobs) + " at a time,") +
+            " with standard output " + CaptureName(capture) + ": " + Seconds(runs.seconds) + ", " +
+            Grouped(static_cast<std::uint64_t>(static_cast<double>(runs.total) /
+                                               std::max(runs.seconds, 1e-9))) +
+            " runs a second.");
+    if (terminalMissing)
+        SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
+                "gets far before the other starts. " +
+                *terminalMissing);
+    SayLine();
+}
+
+// The lines under the histogram: how many outputs and racy runs, the runs
+// that failed, where the outputs were kept, and what the verdicts mean.
+// Whether some run ended with an exit status other than 0.
+bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t racyRuns, bool guarded)
+{
+    const std::size_t outputs = runs.entries.size();
+    SayLine();
+    SayLine(Counted(outputs, "distinct output", "distinct outputs") + "; " +
+            Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, runs.total) +
+            ") printed what " + (guarded ? "the lock forbids." : "mutu never can."));
+    if (runs.failed > 0)
+        SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
+    if (!command.keep.empty())
+        SayLine(
+            "The outputs are saved as " + (std::filesystem::path(command.keep) / "1.txt").string() +
+            " to " +
+            (std::filesystem::path(command.keep) / (std::to_string(outputs) + ".txt")).string() +
+            ", numbered as in the histogram.");
+    SayLine(
+        "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
+        "it, or the text hints at it, but another schedule may print the same text without it.");
+    return runs.failed > 0;
+}
+
 // The outputs themselves: the one asked for, or the most frequent of all and
 // the most frequent racy ones.
 void ShowOutputs(const std::vector<Entry>& entries, int show, bool guarded)
@@ -328,37 +371,10 @@ int Execute(const RunCommand& command)
             return Refuse(*unwritable);
     const std::uint64_t racyRuns = Judge(entries, bodies, guarded);
 
-    const std::uint64_t total = runs.total;
-    SayLine(command.program + " (" + path + "), " + Counted(total, "run", "runs") +
-            (command.jobs == 1 ? " one at a time"
-                               : ", " + std::to_string(command.jobs) + " at a time,") +
-            " with standard output " + CaptureName(capture) + ": " + Seconds(runs.seconds) + ", " +
-            Grouped(static_cast<std::uint64_t>(static_cast<double>(total) /
-                                               std::max(runs.seconds, 1e-9))) +
-            " runs a second.");
-    if (terminalMissing)
-        SayLine("A pipe hides most of the race: the output gathers in a buffer, and each worker "
-                "gets far before the other starts. " +
-                *terminalMissing);
-    SayLine();
-    int status = PrintHistogram(entries, total, guarded);
-    SayLine();
-    SayLine(Counted(entries.size(), "distinct output", "distinct outputs") + "; " +
-            Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, total) + ") printed what " +
-            (guarded ? "the lock forbids." : "mutu never can."));
-    if (runs.failed > 0) {
-        SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
+    PrintHeading(command, path, capture, runs, terminalMissing);
+    int status = PrintHistogram(entries, runs.total, guarded);
+    if (PrintSummary(command, runs, racyRuns, guarded))
         status = 1;
-    }
-    if (!command.keep.empty())
-        SayLine("The outputs are saved as " +
-                (std::filesystem::path(command.keep) / "1.txt").string() + " to " +
-                (std::filesystem::path(command.keep) / (std::to_string(entries.size()) + ".txt"))
-                    .string() +
-                ", numbered as in the histogram.");
-    SayLine(
-        "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
-        "it, or the text hints at it, but another schedule may print the same text without it.");
 
     if (command.explain == 0 || command.show > 0)
         ShowOutputs(entries, command.show, guarded);
