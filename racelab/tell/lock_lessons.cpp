@@ -62,7 +62,8 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
             "nothing apart.";
 
     std::string text;
-    if (!never.empty() && never.size() < kDamageKinds) {
+    const bool someNever = !never.empty() && never.size() < kDamageKinds;
+    if (someNever) {
         text = "No schedule " + Scope(facts) + " shows ";
         for (std::size_t i = 0; i < never.size(); ++i)
             text += (i == 0 ? "" : i + 1 == never.size() ? " or " : ", ") + never[i];
@@ -72,7 +73,7 @@ std::string Lesson(const PlacementFacts& facts, const PlacementFacts& none)
     }
     const CausedRun run = TraceCauses(placement.bodies, *simplest);
     const Cause* cause = CauseOf(run.causes, damage);
-    text += std::string(text.ends_with("But ") ? "the" : "The") + " simplest schedule that shows " +
+    text += std::string(someNever ? "the" : "The") + " simplest schedule that shows " +
         DamageText(damage) + " (" + Describe(*simplest) + ")";
     if (cause == nullptr)
         return text + ", from more than one cause.";
