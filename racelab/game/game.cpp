@@ -12,7 +12,7 @@ using std::to_string;
 Game::Game(std::string program, const Placement& placement, std::string savePath,
            std::optional<FewestPreemptions> fewest)
     : program_(std::move(program)), placement_(placement), savePath_(std::move(savePath)),
-      execution_(placement.bodies), fewest_(std::move(fewest))
+      execution_(placement.bodies), fewest_(fewest)
 {
     Replay();
     Say("You are the scheduler: choose who takes the next step. Challenge: " + Task() + ".");

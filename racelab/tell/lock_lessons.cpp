@@ -111,6 +111,7 @@ LockLessons TellLocks(const std::vector<PlacementFacts>& table)
         told.rows.push_back(std::move(row));
     }
     std::vector<std::string> columns;
+    columns.reserve(kAllDamage.size());
     for (const Damage damage : kAllDamage)
         columns.push_back(std::string(KindOf(damage).column) + ", " + KindOf(damage).brief);
     told.legend = "mutu's: how many of the outputs are ones that mutu's lock allows. Under each "
