@@ -12,6 +12,7 @@
 
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "every_schedule.h"
 #include "search/text_search.h"
 
 namespace {
@@ -27,31 +28,13 @@ constexpr int kRandomSchedules = 15;
 #endif
 
 // Every output of galmee's workers with at most `most` preemptions, and the
-// fewest with which a schedule prints it: each schedule run from the start,
-// those with k + 1 preemptions made from those with k by one more switch
-// after their last, where the running worker could go on.
+// fewest with which a schedule prints it.
 std::map<std::string, std::size_t> FewestByBruteForce(int most)
 {
     std::map<std::string, std::size_t> fewest;
-    Execution execution(UnguardedBodies());
-    Outcome outcome;
-    std::vector<std::uint32_t> points;
-    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
-    for (int k = 0; k <= most; ++k) {
-        RunOptions options;
-        options.switchPoints = k < most ? &points : nullptr;
-        std::vector<Schedule> next;
-        for (const Schedule& schedule : level) {
-            points.clear();
-            execution.Run(schedule, options, outcome);
-            fewest.emplace(outcome.output, static_cast<std::size_t>(k));
-            for (const std::uint32_t point : points) {
-                next.push_back(schedule);
-                next.back().preemptions.push_back(point);
-            }
-        }
-        level = std::move(next);
-    }
+    ForEachScheduleUpTo(most, [&](const Outcome& outcome, int k) {
+        fewest.emplace(outcome.output, static_cast<std::size_t>(k));
+    });
     return fewest;
 }
 

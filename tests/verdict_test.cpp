@@ -17,6 +17,7 @@
 #include "causes/verdict.h"
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "every_schedule.h"
 #include "search/text_search.h"
 
 namespace {
@@ -35,34 +36,16 @@ struct Printings {
 };
 
 // Every output of galmee's workers with at most `most` preemptions, and
-// the schedules that print it: those with k + 1 preemptions made from
-// those with k by one more switch after their last, where the running
-// worker could go on.
+// the damage of the schedules that print it.
 std::map<std::string, Printings> PrintingsOfEachOutput(int most)
 {
     std::map<std::string, Printings> shown;
-    Execution execution(UnguardedBodies());
-    Outcome outcome;
-    std::vector<std::uint32_t> points;
-    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
-    for (int k = 0; k <= most; ++k) {
-        RunOptions options;
-        options.switchPoints = k < most ? &points : nullptr;
-        std::vector<Schedule> next;
-        for (const Schedule& schedule : level) {
-            points.clear();
-            execution.Run(schedule, options, outcome);
-            const auto [at, first] = shown.try_emplace(outcome.output, Printings{{}, k});
-            auto& sets = at->second.damage;
-            if (std::find(sets.begin(), sets.end(), outcome.damage) == sets.end())
-                sets.push_back(outcome.damage);
-            for (const std::uint32_t point : points) {
-                next.push_back(schedule);
-                next.back().preemptions.push_back(point);
-            }
-        }
-        level = std::move(next);
-    }
+    ForEachScheduleUpTo(most, [&](const Outcome& outcome, int k) {
+        const auto [at, first] = shown.try_emplace(outcome.output, Printings{{}, k});
+        auto& sets = at->second.damage;
+        if (std::find(sets.begin(), sets.end(), outcome.damage) == sets.end())
+            sets.push_back(outcome.damage);
+    });
     return shown;
 }
 
