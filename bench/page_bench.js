@@ -3,6 +3,8 @@
 //   - the time from opening the page (from disk) to its first play screen;
 //   - a key: the replay of the run and the screen drawn into the page, for
 //     each of 200 keys, against native play's keys at the same size;
+//   - the first c (the next challenge) under each placement of the lock,
+//     which needs the fewest preemptions that show each kind of damage;
 //   - explain of each of the README's outputs, in the page and natively.
 // and checks them against the page's goals: at most 8 MiB, the first screen
 // within 2 s, a key within 50 ms.
@@ -125,6 +127,23 @@ async function main() {
     goals.push(["a key drawn within 50 ms", median(perKey) <= 50]);
     const native = nativeSeconds(["play", "--keys", keys, "--size", size]);
     console.log(`  native racelab play --keys, the same keys: ${ms((native * 1000) / keys.length)} a key, start included`);
+
+    // The first c: the challenges need the fewest preemptions that show each
+    // kind, which play takes from the locks table that the page carries.
+    console.log("the first c (next challenge), from the key's event to the screen drawn:");
+    for (const hash of ["#play=galmee", "#play=mutu", "#lock=late", "#lock=doubling+swap",
+                        "#lock=pass+doubling"]) {
+      const opened = await open(browser, fileUrl, hash, { width: 1600, height: 1000 });
+      const took = await opened.page.evaluate(() => {
+        const start = performance.now();
+        document.dispatchEvent(new KeyboardEvent("keydown", { key: "c", bubbles: true }));
+        void document.getElementById("screen").offsetHeight;
+        return performance.now() - start;
+      });
+      console.log(`  ${hash}: ${ms(took)}`);
+      goals.push([`the first c within 50 ms (${hash})`, took <= 50]);
+      await opened.page.close();
+    }
 
     if (screenshot) {
       // From a web server, so that the link shown names no folder here.
