@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "every_schedule.h"
 #include "execution/bodies.h"
 #include "execution/execution.h"
-#include "every_schedule.h"
 #include "search/text_search.h"
 
 namespace {
