@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <set>
 #include <string>
 
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "schedules.h"
 
 int main(int argc, char* argv[])
 {
@@ -27,19 +27,7 @@ int main(int argc, char* argv[])
     Execution execution(UnguardedBodies());
     Outcome outcome;
     for (int i = 1; i <= count; ++i) {
-        Schedule schedule;
-        schedule.first = random() % 2 == 0 ? Worker::Sort : Worker::Multiply;
-        const std::size_t switches = 5 + random() % 26;
-        std::set<std::uint32_t> points;
-        if (i % 2 == 1) {
-            while (points.size() < switches)
-                points.insert(1 + random() % 447);
-        } else {
-            for (std::uint32_t at = 1 + random() % 400; points.size() < switches && at < 448;
-                 at += 1 + random() % 3)
-                points.insert(at);
-        }
-        schedule.preemptions.assign(points.begin(), points.end());
+        const Schedule schedule = ManyPreemptions(random, i % 2 == 0);
         execution.Run(schedule, {}, outcome);
         std::ofstream file(dir + "/" + std::to_string(i) + ".txt", std::ios::binary);
         file << outcome.output;

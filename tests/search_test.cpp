@@ -6,13 +6,12 @@
 
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "every_schedule.h"
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "schedules.h"
 #include "search/text_search.h"
 
 namespace {
@@ -69,24 +68,10 @@ TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
     }
 }
 
-// The output of a random schedule with 5 to 30 preemptions: anywhere, or
-// (with `stretch`) in a stretch where the workers take turns at almost
-// every step.
+// A random schedule with 5 to 30 preemptions, and its output.
 std::pair<Schedule, std::string> RandomRun(std::mt19937& random, bool stretch)
 {
-    Schedule made;
-    made.first = random() % 2 == 0 ? Worker::Sort : Worker::Multiply;
-    const std::size_t switches = 5 + random() % 26;
-    std::set<std::uint32_t> points;
-    if (!stretch) {
-        while (points.size() < switches)
-            points.insert(1 + random() % 447);
-    } else {
-        for (std::uint32_t at = 1 + random() % 400; points.size() < switches && at < 448;
-             at += 1 + random() % 3)
-            points.insert(at);
-    }
-    made.preemptions.assign(points.begin(), points.end());
+    const Schedule made = ManyPreemptions(random, stretch);
     return {made, Printed(made)};
 }
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "causes/verdict.h"
-#include "every_schedule.h"
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "schedules.h"
 #include "search/text_search.h"
 
 namespace {

@@ -566,7 +566,11 @@ std::vector<Decision> Decide(const Bodies& bodies, const std::string& text,
     };
     std::vector<Part> searched(parts.size());
     std::vector<Decision> decisions(parts.size());
-    std::vector<bool> open(parts.size(), true);
+    const auto undecided = [&](std::size_t i) {
+        return decisions[i].ended == Space::Ended::Limit &&
+            (searched[i].depthFirstStates < limits.anyStates ||
+             (led && searched[i].ledStates < limits.anyStates));
+    };
     std::size_t used = 0;
     const auto memory = [&] {
         std::size_t bytes = 0;
@@ -584,7 +588,7 @@ std::vector<Decision> Decide(const Bodies& bodies, const std::string& text,
         longest = std::max(longest, term);
         bool anyOpen = false;
         for (std::size_t i = 0; i < parts.size() && used < totalStates; ++i) {
-            if (!open[i])
+            if (!undecided(i))
                 continue;
             Part& part = searched[i];
             Decision& decision = decisions[i];
@@ -621,17 +625,24 @@ std::vector<Decision> Decide(const Bodies& bodies, const std::string& text,
             }
             if (decision.ended == Space::Ended::Found && firstOnly)
                 return decisions;
-            open[i] = decision.ended == Space::Ended::Limit &&
-                (part.depthFirstStates < limits.anyStates ||
-                 (led && part.ledStates < limits.anyStates));
             if (decision.ended != Space::Ended::Limit)
                 part.space.reset();
-            anyOpen = anyOpen || open[i];
+            anyOpen = anyOpen || undecided(i);
         }
         if (!anyOpen)
             break;
     }
     return decisions;
+}
+
+// A part of the prospects for each way, with all its values known.
+std::vector<Prospects> OnePerWay(const std::vector<TextSplit::Way>& ways)
+{
+    std::vector<Prospects> parts;
+    parts.reserve(ways.size());
+    for (const TextSplit::Way& way : ways)
+        parts.emplace_back(std::vector<TextSplit::Way>{way}, WorkerShapes());
+    return parts;
 }
 
 // The text as one worker printed it in this way of making it.
@@ -680,13 +691,9 @@ TextSearchResult FindSchedule(const Bodies& bodies, const std::string& text,
             result.fewestAtLeast = static_cast<int>(result.schedule->preemptions.size());
     } else if (ended == Space::Ended::Limit) {
         result.fewestAtLeast = reached;
-        std::vector<Prospects> parts;
-        if (ways && ways->size() <= kWaysOneByOne) {
-            for (const TextSplit::Way& way : *ways)
-                parts.emplace_back(std::vector<TextSplit::Way>{way}, shapes);
-        } else {
-            parts.push_back(prospects);
-        }
+        const std::vector<Prospects> parts = ways && ways->size() <= kWaysOneByOne
+            ? OnePerWay(*ways)
+            : std::vector<Prospects>{prospects};
         const auto decisions =
             Decide(bodies, text, parts, limits, 2 * limits.anyStates * parts.size(), true, result);
         ended = std::all_of(decisions.begin(), decisions.end(),
@@ -722,11 +729,9 @@ WorkersTexts(const Bodies& bodies, const std::string& text, const TextSearchLimi
     const auto ways = split.Ways(kMostWays);
     if (!ways)
         return std::nullopt;
-    std::vector<Prospects> parts;
-    for (const TextSplit::Way& way : *ways)
-        parts.emplace_back(std::vector<TextSplit::Way>{way}, shapes);
     TextSearchResult searched;
-    const auto decisions = Decide(bodies, text, parts, limits, limits.waysStates, false, searched);
+    const auto decisions =
+        Decide(bodies, text, OnePerWay(*ways), limits, limits.waysStates, false, searched);
     for (std::size_t i = 0; i < ways->size(); ++i) {
         if (decisions[i].ended == Space::Ended::Limit)
             return std::nullopt;
