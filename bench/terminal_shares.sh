@@ -60,11 +60,12 @@ for program in mutu galmee; do
     count $program < "$scratch/$program.script"
 
     echo "== $program, $paneRuns runs one at a time in a tmux pane"
-    tmux -L "$server" new-session -d -s shares -x 80 -y 24 \
+    # A session for each program: killing the server's last one would end
+    # the server, and the next program's session could reach it on its way out.
+    tmux -L "$server" new-session -d -s "$program" -x 80 -y 24 \
         "for i in \$(seq $paneRuns); do $programs/$program; echo --; done; tmux -L $server wait-for -S done; sleep 60"
     tmux -L "$server" wait-for done
     # The pane's whole history, wrapped lines joined.
-    tmux -L "$server" capture-pane -p -J -S - -t shares > "$scratch/$program.pane"
+    tmux -L "$server" capture-pane -p -J -S - -t "$program" > "$scratch/$program.pane"
     count $program < "$scratch/$program.pane"
-    tmux -L "$server" kill-session -t shares
 done

@@ -25,7 +25,7 @@ server=racelab-console-test-$$
 tmux() { command tmux -L "$server" "$@"; }
 trap 'tmux kill-server 2> /dev/null || true' EXIT
 
-screen() { tmux capture-pane -p -t play "$@"; }
+screen() { tmux capture-pane -p -t "$game" "$@"; }
 # Waits, at most 60 s (32-bit Wine runs under an emulator), for the screen
 # to show the text.
 shows() {
@@ -38,16 +38,19 @@ shows() {
     exit 1
 }
 
-# play SETTINGS: starts a game in a new window with the environment
-# settings given; the shell says how racelab ended.
+# play NAME SETTINGS: starts a game in a session of its own with the
+# environment settings given; the shell says how racelab ended. The earlier
+# game's session stays: killing a server's last session ends the server,
+# and a new session asked for at that moment can reach the server on its
+# way out ("server exited unexpectedly").
 play() {
-    tmux kill-session -t play 2> /dev/null || true
-    tmux new-session -d -s play -x 100 -y 30 \
-        "env $1 '$wine' '$racelab' play; echo \"racelab ended: \$?\"; sleep 60"
-    tmux set-option -t play window-size manual
+    game=$1
+    tmux new-session -d -s "$game" -x 100 -y 30 \
+        "env $2 '$wine' '$racelab' play; echo \"racelab ended: \$?\"; sleep 60"
+    tmux set-option -t "$game" window-size manual
 }
 
-play "RACELAB_CLASSIC_CONSOLE="
+play learner "RACELAB_CLASSIC_CONSOLE="
 shows "racelab play galmee: no lock (galmee)   preemptions 0   steps 0 of 448"
 shows "array  [0] 345 [1] 765 [2] 23 [3] 123 [4] 465 [5] 67 [6] 8 [7] 1202 [8] 233 [9] 654"
 shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
@@ -56,19 +59,19 @@ shows "q quit"
 screen -e | grep -qF $'\e[96msort, in SortWork:' ||
     { echo "the sort's line is not in its colour"; screen -e | cat -v; exit 1; }
 
-tmux send-keys -t play m m m
+tmux send-keys -t "$game" m m m
 shows "multiply holds 8 from [6], will write 16 to [6]"
-tmux send-keys -t play 1 2
+tmux send-keys -t "$game" 1 2
 shows "Done, with 1 preemption (the fewest that can is 1)"
-tmux send-keys -t play q
+tmux send-keys -t "$game" q
 shows "racelab ended: 0"
 
-play "RACELAB_CLASSIC_CONSOLE=1"
+play classic "RACELAB_CLASSIC_CONSOLE=1"
 shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
-tmux send-keys -t play m m m
+tmux send-keys -t "$game" m m m
 shows "multiply holds 8 from [6], will write 16 to [6]"
 # Ctrl+C ends the game as the interrupted program's status, 0xC000013A,
 # of which Wine hands the shell the low byte.
-tmux send-keys -t play C-c
+tmux send-keys -t "$game" C-c
 shows "racelab ended: 58"
 echo "played at a console, won the first challenge, quit with q and with Ctrl+C"
