@@ -126,7 +126,7 @@ bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) con
 
 // The pass for [p] puts into [p] the element it takes as the smallest, so
 // where the values printed from [p] rule out every lineage but some, the
-// pass must take an element that holds one of them. It takes only the
+// pass has to take an element that holds one of them. It takes only the
 // element it has just compared, so once it has compared every such element
 // and taken none, it never will: unless [p] holds one itself (a doubling
 // of [p] read before the swap writes it can put it back) or the multiply
@@ -173,7 +173,7 @@ bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) con
 // stems from a lineage that those elements, or the workers, hold now, with
 // no more doublings than it will have then. And as each doubling still to
 // come adds one to one value's doublings, those of the elements the sort
-// is not done with must add up to at least what these values still need.
+// is not done with add up to at least what these values still need.
 bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
 {
     // By origin, the numbers of doublings that the held values of that

@@ -1,10 +1,11 @@
 #pragma once
 
-// Whether a state of the text search can still print the rest of the text,
-// judged from the values that the text leaves each print read that has not
-// happened yet (text_split.h). These are necessary conditions only: a state
-// they rule out never prints the text; one they let through may still fail
-// later. They rest on three facts of the workers' code:
+// Whether a state of the search can still print the rest of the output
+// being explained, judged from the values that the output's splits between
+// the workers (text_split.h) allow each print read not yet taken. These are
+// necessary conditions only: a state they rule out never prints the output;
+// one they let through may still fail later. They rest on three facts of
+// the workers' code:
 // - values only move and double, so each is an initial value doubled so
 //   many times (its lineage), and a lineage gone from the array and from
 //   both workers' hands never comes back;
@@ -18,8 +19,8 @@
 //   is never taken.
 // So an element the sort is done with changes only by the doublings still
 // to come, which tells exactly what its print reads will return; and every
-// value still to be printed from the other elements must come from a
-// lineage that they or the workers hold, doubled no more often yet.
+// value still to be printed from the other elements comes from a lineage
+// that they or the workers hold, doubled no more often yet.
 
 #include <array>
 #include <cstdint>
@@ -35,13 +36,13 @@ namespace racelab {
 
 class Prospects {
 public:
-    // Each slot may print any value that some way of making the text gives it.
+    // Each slot may print any value that some split of the output gives it.
     Prospects(const TextSplit& split, const std::array<WorkerShape, 2>& shapes);
-    // Each slot prints a value that one of these ways gives it.
+    // Each slot prints a value that one of these splits gives it.
     Prospects(const std::vector<TextSplit::Way>& ways, const std::array<WorkerShape, 2>& shapes);
 
     // Whether the worker's read at this step may return the value: true
-    // unless it is a print read and the text leaves it other values.
+    // unless it is a print read and the output shows other values there.
     bool MayRead(Worker worker, std::uint32_t step, std::uint32_t value) const;
 
     // Where the search stands.
@@ -53,7 +54,8 @@ public:
         // Values the sort holds to write or print (WorkerPositions::Held).
         std::span<const std::uint32_t> sortHolds;
     };
-    // Whether every print read still to come can return a value it must.
+    // Whether every print read still to come can return a value that the
+    // output shows for it.
     bool Possible(const Standing& standing) const;
 
 private:
