@@ -19,6 +19,7 @@
 #include "causes/causes.h"
 #include "execution/bodies.h"
 #include "execution/placements.h"
+#include "exploration.h"
 #include "search/explorer.h"
 #include "shared_array.h"
 
@@ -500,11 +501,7 @@ TEST(CausesTest, TheSimplestScheduleOfEachKindHasTrueCauses)
 // which undoes it alone; then none is named, and what is named is true.
 TEST(CausesTest, RandomSchedulesWithTwoPreemptionsHaveTrueCauses)
 {
-#ifdef LIGHT_EXPLORATION
-    constexpr int kRuns = 60;
-#else
-    constexpr int kRuns = 400;
-#endif
+    constexpr int kRuns = LightOrFull(60, 400);
     std::mt19937 random(2026);
     for (int run = 0; run < kRuns; ++run)
         CheckRun(UnguardedBodies(), RandomSchedule(random, 2), false);
@@ -517,11 +514,7 @@ TEST(CausesTest, RandomSchedulesWithTwoPreemptionsHaveTrueCauses)
 // the array; among their causes are some that can be undone one way only.
 TEST(CausesTest, WithLocksCausesAreUndoneByReplaysThatTakeTheMovedSteps)
 {
-#ifdef LIGHT_EXPLORATION
-    constexpr int kRuns = 15;
-#else
-    constexpr int kRuns = 60;
-#endif
+    constexpr int kRuns = LightOrFull(15, 60);
     std::mt19937 random(2027);
     Replays replays;
     for (const Placement& placement : Placements()) {

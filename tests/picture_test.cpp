@@ -23,6 +23,7 @@
 #include "causes/causes.h"
 #include "causes/shown.h"
 #include "execution/bodies.h"
+#include "exploration.h"
 #include "run_program.h"
 #include "search/explorer.h"
 #include "temp_dir.h"
@@ -144,11 +145,7 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
         ExploreOptions options;
         options.maxPreemptions = 1;
         ASSERT_EQ(schedules.size(), Explore(bodies, options).SchedulesUpTo(1)) << program;
-#ifdef LIGHT_EXPLORATION
-        constexpr std::size_t kEvery = 10;  // every tenth schedule
-#else
-        constexpr std::size_t kEvery = 1;
-#endif
+        constexpr std::size_t kEvery = LightOrFull<std::size_t>(10, 1);
         for (std::size_t i = 0; i < schedules.size(); i += kEvery) {
             const Schedule& schedule = schedules[i];
             SCOPED_TRACE(std::string(program) + ", " + Describe(schedule));

@@ -11,6 +11,7 @@
 #include "causes/text_form.h"
 #include "console.h"
 #include "execution/placements.h"
+#include "exploration.h"
 #include "mutual_section.h"
 #include "recording_sink.h"
 #include "search/explorer.h"
@@ -82,11 +83,7 @@ TEST(PlacementsTest, EachPlacementDoesWhatItsRowSays)
     // Both sides of every update locked: no update is lost, but the sort
     // still compares values that change under it, or that change after
     // it placed them.
-#ifdef LIGHT_EXPLORATION
-    constexpr int kAtomicBound = 1;
-#else
-    constexpr int kAtomicBound = 2;
-#endif
+    constexpr int kAtomicBound = LightOrFull(1, 2);
     for (const char* atomic : {"doubling+swap", "pass+doubling"}) {
         SCOPED_TRACE(atomic);
         const Explored explored = ExploreUpTo(atomic, kAtomicBound);

@@ -12,6 +12,7 @@
 #include "execution/placements.h"
 #include "execution/schedule_file.h"
 #include "execution/source_lines.h"
+#include "exploration.h"
 #include "search/lock_table.h"
 #include "views/play.h"
 
@@ -137,11 +138,8 @@ TEST(GameTest, UnderTheLockTheWaitingWorkerCannotBeStepped)
 // the search went.
 TEST(GameTest, PlaySearchesTheFewestAsTheLockTableHasThem)
 {
-#ifdef LIGHT_EXPLORATION
-    const std::vector<std::string_view> names{"late", "whole", "announce"};
-#else
-    const std::vector<std::string_view> names{"none", "late", "whole", "announce"};
-#endif
+    const std::vector<std::string_view> names = LightOrFull<std::vector<std::string_view>>(
+        {"late", "whole", "announce"}, {"none", "late", "whole", "announce"});
     for (const std::string_view name : names) {
         SCOPED_TRACE(name);
         const Bodies& bodies = FindPlacement(name)->bodies;

@@ -12,6 +12,7 @@
 #include "causes/text_form.h"
 #include "causes/verdict.h"
 #include "execution/bodies.h"
+#include "exploration.h"
 #include "search/explorer.h"
 #include "search/locked_outputs.h"
 #include "search/text_search.h"
@@ -307,11 +308,7 @@ TEST(ReadingTest, ATerminalCopyWhoseFirstLineLostItsBlankIsStillAnOutput)
 // run shows is at least possible for its text.
 TEST(VerdictTest, WhatIsCertainTheRunShows)
 {
-#ifdef LIGHT_EXPLORATION
-    constexpr int kRuns = 8;
-#else
-    constexpr int kRuns = 40;
-#endif
+    constexpr int kRuns = LightOrFull(8, 40);
     std::mt19937 random(12);
     Execution execution(UnguardedBodies());
     Outcome outcome;

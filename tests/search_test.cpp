@@ -11,6 +11,7 @@
 
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "exploration.h"
 #include "schedules.h"
 #include "search/text_search.h"
 
@@ -18,13 +19,8 @@ namespace {
 
 using namespace racelab;
 
-#ifdef LIGHT_EXPLORATION
-constexpr int kBruteForcePreemptions = 1;
-constexpr int kRandomSchedules = 4;
-#else
-constexpr int kBruteForcePreemptions = 2;
-constexpr int kRandomSchedules = 15;
-#endif
+constexpr int kBruteForcePreemptions = LightOrFull(1, 2);
+constexpr int kRandomSchedules = LightOrFull(4, 15);
 
 // Every output of galmee's workers with at most `most` preemptions, and the
 // fewest with which a schedule prints it.

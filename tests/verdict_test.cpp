@@ -17,6 +17,7 @@
 #include "causes/verdict.h"
 #include "execution/bodies.h"
 #include "execution/execution.h"
+#include "exploration.h"
 #include "schedules.h"
 #include "search/text_search.h"
 
@@ -24,11 +25,7 @@ namespace {
 
 using namespace racelab;
 
-#ifdef LIGHT_EXPLORATION
-constexpr int kMostPreemptions = 1;
-#else
-constexpr int kMostPreemptions = 2;
-#endif
+constexpr int kMostPreemptions = LightOrFull(1, 2);
 
 struct Printings {
     std::vector<DamageSet> damage;  // of each schedule that prints it, each set once
@@ -112,11 +109,7 @@ std::vector<const Entry*> Sample(int simple, unsigned oneIn, unsigned seed)
 // one.
 TEST(VerdictTest, CertainAndPossibleHoldForEveryScheduleUpToTwoPreemptions)
 {
-#ifdef LIGHT_EXPLORATION
-    const auto sample = Sample(-1, 6, 21);
-#else
-    const auto sample = Sample(1, 2000, 21);
-#endif
+    const auto sample = kLightExploration ? Sample(-1, 6, 21) : Sample(1, 2000, 21);
     ASSERT_GT(sample.size(), 40u);
     for (const Entry* entry : sample)
         CheckVerdict(entry->first, entry->second.damage, JudgeText(entry->first));
@@ -127,11 +120,7 @@ TEST(VerdictTest, CertainAndPossibleHoldForEveryScheduleUpToTwoPreemptions)
 TEST(VerdictTest, CertainAndPossibleHoldWhereTheSearchGivesUp)
 {
     const TextSearchLimits none{1, 1, 1};
-#ifdef LIGHT_EXPLORATION
-    const auto sample = Sample(-1, 3, 22);
-#else
-    const auto sample = Sample(-1, 40, 22);
-#endif
+    const auto sample = kLightExploration ? Sample(-1, 3, 22) : Sample(-1, 40, 22);
     ASSERT_GT(sample.size(), 50u);
     for (const Entry* entry : sample)
         CheckVerdict(entry->first, entry->second.damage, JudgeText(entry->first, none));
