@@ -188,6 +188,19 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
     const TextSearchResult found = FindSchedule(UnguardedBodies(), notAscending);
     EXPECT_FALSE(found.schedule.has_value());
     EXPECT_TRUE(found.impossible);
+
+    // Split between the workers only in ways where they read some element
+    // apart after both had made their last writes: no way is left to
+    // search, and judging it must not divide its budget among none.
+    const std::string readsDisagree =
+        "Unsortiertes Array:  345 765 23 MultiplyThread gestartet: 123 465 67 8 \r\n"
+        "1202Array (Multiply):  1413120  119296 5357568\r\n"
+        "Sortiertes Array:  15744 297603133440 32768 47104 119296  137216 153856 1413120 "
+        "6266880 5357568\r\n"
+        "32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n";
+    EXPECT_FALSE(Unprintable(readsDisagree).has_value());
+    EXPECT_TRUE(FindSchedule(UnguardedBodies(), readsDisagree).impossible);
+    EXPECT_FALSE(JudgeText(readsDisagree).locked);
 }
 
 TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)

@@ -557,6 +557,8 @@ std::vector<Decision> Decide(const Bodies& bodies, const std::string& text,
                              const std::vector<Prospects>& parts, const TextSearchLimits& limits,
                              std::size_t totalStates, bool firstOnly, TextSearchResult& result)
 {
+    if (parts.empty())
+        return {};
     const bool led = !TakesLocks(bodies);
     const std::size_t base = std::max<std::size_t>(limits.restartStates / parts.size(), 16'384);
     struct Part {
