@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.fewestStates = 20000;
     limits.anyStates = 20000;
     limits.restartStates = 5000;
+    limits.waysStates = 20000;
     std::size_t searched = 0;
     for (const auto& [candidate, changes] : reading.candidates) {
         if (Unprintable(candidate))
