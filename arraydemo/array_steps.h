@@ -1,11 +1,13 @@
 #pragma once
 
 // The steps that the two workers of mutu and galmee take on their shared
-// array, written once for any array whose elements have the interface of
-// std::atomic<std::uint32_t> (load and store) and any stream that takes text,
-// numbers and runtime::endl. The programs run them on relaxed atomics and
+// array, written once for any array whose elements Load and Store take (the
+// programs' relaxed atomics, below) and any stream that takes text, numbers
+// and runtime::endl. The programs run them on relaxed atomics and
 // runtime::cout; the interleaving explorer runs the very same code on traced
-// twins that let a scheduler choose who goes next at every access.
+// twins that let a scheduler choose who goes next at every access, and that
+// record where in this code each access stands (code_place.h), which the
+// programs ignore.
 //
 // Each element access is one load or one store, and no step combines them
 // into more: a comparison is two loads, a doubling a load and a later store,
@@ -17,26 +19,38 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "code_place.h"
 #include "console.h"
 #include "guards.h"
 
-template <class Array>
-std::uint32_t ReadElement(const Array& array, int i)
+// An element of the programs' array: one relaxed load or store.
+inline std::uint32_t Load(const std::atomic<std::uint32_t>& element, CodePlace)
 {
-    return array[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
+    return element.load(std::memory_order_relaxed);
+}
+
+inline void Store(std::atomic<std::uint32_t>& element, std::uint32_t value, CodePlace)
+{
+    element.store(value, std::memory_order_relaxed);
 }
 
 template <class Array>
-void WriteElement(Array& array, int i, std::uint32_t value)
+std::uint32_t ReadElement(const Array& array, int i, CodePlace place = CodePlace::Here())
 {
-    array[static_cast<std::size_t>(i)].store(value, std::memory_order_relaxed);
+    return Load(array[static_cast<std::size_t>(i)], place);
+}
+
+template <class Array>
+void WriteElement(Array& array, int i, std::uint32_t value, CodePlace place = CodePlace::Here())
+{
+    Store(array[static_cast<std::size_t>(i)], value, place);
 }
 
 // Inserts the prefix, then " " and each element, read just before it is
 // inserted, and then endl: "Sortiertes Array:  8 23 ... 1202" (the prefix
 // ends in a blank).
 template <class Out, class Array>
-void PrintArray(Out& out, const char* szPrefix, const Array& array)
+void PrintArray(Out& out, const char* szPrefix, const Array& array, CallPlace<Array> = {})
 {
     out << szPrefix;
     for (int i = 0; i < static_cast<int>(array.size()); ++i)
@@ -50,7 +64,7 @@ void PrintArray(Out& out, const char* szPrefix, const Array& array)
 // each swap stands under a guard of its own, Guards::Pass and Guards::Swap
 // (guards.h), which the programs leave empty.
 template <class Guards = GalmeeGuards, class Array>
-void SortArray(Array& array)
+void SortArray(Array& array, CallPlace<Array> = {})
 {
     const int size = static_cast<int>(array.size());
     for (int iIndex = 0; iIndex < size; ++iIndex) {
@@ -76,7 +90,7 @@ inline constexpr int kDoublings = 100;
 // 2^32: a load, then a store of twice the loaded value, under a guard of
 // their own, Guards::Doubling (guards.h), which the programs leave empty.
 template <class Guards = GalmeeGuards, class Array, class Random>
-void DoubleRandomElements(Array& array, Random& random)
+void DoubleRandomElements(Array& array, Random& random, CallPlace<Array> = {})
 {
     for (int i = 0; i < kDoublings; ++i) {
         const int iIndex = random() % static_cast<int>(array.size());

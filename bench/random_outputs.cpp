@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "execution/bodies.h"
+#include "array_placements.h"
 #include "execution/execution.h"
 #include "schedules.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     const int count = std::stoi(argv[1]);
     std::mt19937 random(static_cast<std::mt19937::result_type>(std::stoul(argv[2])));
     const std::string dir = argv[3];
-    Execution execution(UnguardedBodies());
+    Execution execution(SetupOf("none"));
     Outcome outcome;
     for (int i = 1; i <= count; ++i) {
         const Schedule schedule = ManyPreemptions(random, i % 2 == 0);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "execution/bodies.h"
+#include "array_placements.h"
+#include "lessons/array/reading/locked_outputs.h"
 #include "run_program.h"
 #include "search/explorer.h"
-#include "search/locked_outputs.h"
 
 namespace {
 
@@ -107,9 +107,9 @@ void ExpectGalmeeOutput(const std::string& output)
                 prefixes.push_back(prefix);
     }
     if (prefixes == std::vector<std::string>{kUnsorted, kSorted, kStarted, kMultiplied}) {
-        EXPECT_EQ(output, racelab::SortFirstOutput());
+        EXPECT_EQ(output, racelab::array_lesson::SortFirstOutput());
     } else if (prefixes == std::vector<std::string>{kStarted, kMultiplied, kUnsorted, kSorted}) {
-        EXPECT_EQ(output, racelab::MultiplyFirstOutput());
+        EXPECT_EQ(output, racelab::array_lesson::MultiplyFirstOutput());
     }
 }
 
@@ -135,8 +135,8 @@ void RunManyTimes(const char* program, Check check)
 
 TEST(MutuProgramTest, PrintsOnlyWhatTheCriticalSectionAllows)
 {
-    const std::set<std::string>& allowed = racelab::LockedOutputs();
-    ASSERT_TRUE(allowed.count(racelab::SortFirstOutput()));
+    const std::set<std::string>& allowed = racelab::array_lesson::LockedOutputs();
+    ASSERT_TRUE(allowed.count(racelab::array_lesson::SortFirstOutput()));
     RunManyTimes(MUTU_PROGRAM,
                  [&](const std::string& output) { EXPECT_TRUE(allowed.count(output)) << output; });
 }
@@ -155,9 +155,9 @@ TEST(GalmeeProgramTest, ItsWorkersCanRace)
 {
     racelab::ExploreOptions options;
     options.maxPreemptions = 1;
-    const racelab::Explored explored = racelab::Explore(racelab::UnguardedBodies(), options);
-    EXPECT_GT(explored.DamagedUpTo(racelab::Damage::ValueLost, 1), 0u);
-    EXPECT_GT(explored.DamagedUpTo(racelab::Damage::SortedNotAscending, 1), 0u);
+    const racelab::Explored explored = racelab::Explore(racelab::SetupOf("none"), options);
+    EXPECT_GT(explored.DamagedUpTo(racelab::array_lesson::Damage::ValueLost, 1), 0u);
+    EXPECT_GT(explored.DamagedUpTo(racelab::array_lesson::Damage::SortedNotAscending, 1), 0u);
 }
 
 // The test's own checker, on outputs that the race can produce: these two

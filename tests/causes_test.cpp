@@ -16,20 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "causes/causes.h"
-#include "execution/bodies.h"
-#include "execution/placements.h"
+#include "array_placements.h"
 #include "exploration.h"
+#include "lessons/array/causes.h"
+#include "schedules.h"
 #include "search/explorer.h"
 #include "shared_array.h"
 
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
-Outcome Traced(const Bodies& bodies, const Schedule& schedule)
+Outcome Traced(const Variant& placement, const Schedule& schedule)
 {
-    Execution execution(bodies);
+    Execution execution(ArrayLesson().SetupOf(placement));
     Outcome outcome;
     RunOptions options;
     options.trace = true;
@@ -42,21 +43,21 @@ std::vector<Worker> WorkersOf(const Outcome& traced)
 {
     std::vector<Worker> workers;
     for (const Event& event : traced.events)
-        workers.push_back(event.worker);
+        workers.push_back(event.thread);
     return workers;
 }
 
 // The run that takes the steps of these workers, one after another, if it
 // can: none where a worker named had ended or had to wait for a lock, or
 // where the workers had steps left after the last.
-std::optional<Outcome> Followed(const Bodies& bodies, const std::vector<Worker>& workers)
+std::optional<Outcome> Followed(const Variant& placement, const std::vector<Worker>& workers)
 {
-    Execution execution(bodies);
+    Execution execution(ArrayLesson().SetupOf(placement));
     Outcome outcome;
+    FollowChoices scheduler(workers);
     RunOptions options;
-    options.choices = &workers;
     options.trace = true;
-    execution.Run({}, options, outcome);
+    execution.Run(scheduler, options, outcome);
     if (outcome.invalidChoice || outcome.stopped || WorkersOf(outcome) != workers)
         return std::nullopt;
     return outcome;
@@ -67,7 +68,7 @@ std::optional<Outcome> Followed(const Bodies& bodies, const std::vector<Worker>&
 std::vector<Worker> Moved(const std::vector<Worker>& workers, std::size_t from, std::size_t to,
                           bool before)
 {
-    const Worker mover = workers[from] == Worker::Sort ? Worker::Multiply : Worker::Sort;
+    const Worker mover = workers[from] == kSort ? kMultiply : kSort;
     std::vector<Worker> moved;
     std::vector<Worker> kept;
     for (std::size_t i = from + 1; i < to; ++i)
@@ -95,14 +96,14 @@ std::pair<std::size_t, std::size_t> Stretch(const Outcome& traced, std::size_t r
                                             std::size_t write)
 {
     const auto& events = traced.events;
-    const Worker writer = events[write].worker;
+    const Worker writer = events[write].thread;
     const int cell = events[write].index;
     const auto same = [&](std::size_t i, Event::Kind kind) {
         return events[i].kind == kind && events[i].index == cell;
     };
     std::size_t from = read;
     for (std::size_t i = read; i-- > 0;) {
-        if (events[i].worker != writer)
+        if (events[i].thread != writer)
             continue;
         if (!same(i, Event::Read))
             break;
@@ -110,7 +111,7 @@ std::pair<std::size_t, std::size_t> Stretch(const Outcome& traced, std::size_t r
     }
     std::size_t to = write;
     for (std::size_t i = write + 1; i < events.size(); ++i) {
-        if (events[i].worker != writer)
+        if (events[i].thread != writer)
             continue;
         if (!same(i, Event::Write))
             break;
@@ -159,41 +160,64 @@ bool Present(const Outcome& outcome, int lineage)
                        [&](std::uint32_t value) { return Lineage(value) == lineage; });
 }
 
+// Where each value in the array came from, followed step by step: the ten
+// initial values are values 0 to 9, and each doubling makes a new one, the
+// child of the value that the multiply worker read last; a write of the
+// sort's swap puts back a value it read, its second read first.
+struct Values {
+    std::vector<int> parent;              // -1 for an initial value
+    std::vector<int> overwritten;         // for each step, what a write wrote over
+    std::array<int, kArraySize> cells{};  // at the end
+};
+
+Values Follow(const Outcome& run)
+{
+    Values values;
+    values.parent.assign(kArraySize, -1);
+    values.overwritten.assign(run.events.size(), -1);
+    for (std::size_t k = 0; k < kArraySize; ++k)
+        values.cells[k] = static_cast<int>(k);
+    std::array<std::array<int, 2>, 2> lastReads{{{-1, -1}, {-1, -1}}};
+    std::array<int, 2> writesSince{};
+    for (std::size_t i = 0; i < run.events.size(); ++i) {
+        const Event& event = run.events[i];
+        auto& reads = lastReads[event.thread];
+        if (event.kind == Event::Read) {
+            reads = {reads[1], values.cells[event.index]};
+            writesSince[event.thread] = 0;
+        } else if (event.kind == Event::Write) {
+            int value = reads[1];
+            if (event.thread == kMultiply) {
+                value = static_cast<int>(values.parent.size());
+                values.parent.push_back(reads[1]);
+            } else if (writesSince[event.thread]++ > 0) {
+                value = reads[0];
+            }
+            values.overwritten[i] = values.cells[event.index];
+            values.cells[event.index] = value;
+        }
+    }
+    return values;
+}
+
 // Which of the multiply worker's doublings, counted from 0, made the value
 // that step `at` overwrote.
 std::size_t DoublingNumber(const Outcome& traced, std::size_t at)
 {
-    std::size_t number = 0;
-    for (const Event& event : traced.events) {
-        if (event.worker != Worker::Multiply || event.kind != Event::Write)
-            continue;
-        if (event.instance == traced.events[at].overwritten)
-            return number;
-        ++number;
-    }
-    return number;
+    return static_cast<std::size_t>(Follow(traced).overwritten[at]) - kArraySize;
 }
 
 // Whether the doubling's value, or a value doubled from it, stands in the
 // array at the end of the run.
 bool Survives(const Outcome& run, std::size_t number)
 {
-    std::vector<std::int16_t> made;  // the instance each doubling made
-    std::array<std::int16_t, kArraySize> cells{};
-    for (std::size_t k = 0; k < kArraySize; ++k)
-        cells[k] = static_cast<std::int16_t>(k);
-    for (const Event& event : run.events) {
-        if (event.kind != Event::Write)
-            continue;
-        cells[event.index] = event.instance;
-        if (event.worker == Worker::Multiply)
-            made.push_back(event.instance);
-    }
-    if (number >= made.size())
+    const Values values = Follow(run);
+    const int made = static_cast<int>(kArraySize + number);
+    if (made >= static_cast<int>(values.parent.size()))
         return false;
-    for (std::int16_t instance : cells)
-        for (; instance >= 0; instance = run.instances[static_cast<std::size_t>(instance)].parent)
-            if (instance == made[number])
+    for (int value : values.cells)
+        for (; value >= 0; value = values.parent[static_cast<std::size_t>(value)])
+            if (value == made)
                 return true;
     return false;
 }
@@ -215,13 +239,13 @@ bool Inserts(const Outcome& traced, std::size_t step, const std::string& text)
 
 bool Reads(const Outcome& traced, std::size_t step, Worker worker)
 {
-    return traced.events[step].kind == Event::Read && traced.events[step].worker == worker;
+    return traced.events[step].kind == Event::Read && traced.events[step].thread == worker;
 }
 
 bool Writes(const Outcome& traced, std::size_t step, Worker worker, int cell)
 {
     const Event& event = traced.events[step];
-    return event.kind == Event::Write && event.worker == worker && event.index == cell;
+    return event.kind == Event::Write && event.thread == worker && event.index == cell;
 }
 
 // The text that one worker inserted, without the other's.
@@ -229,7 +253,7 @@ std::string OwnText(const Outcome& traced, Worker worker)
 {
     std::string text;
     for (const Event& event : traced.events)
-        if (event.worker == worker && event.kind == Event::Insert)
+        if (event.thread == worker && event.kind == Event::Insert)
             text += traced.output.substr(event.textBegin, event.textEnd - event.textBegin);
     return text;
 }
@@ -237,7 +261,7 @@ std::string OwnText(const Outcome& traced, Worker worker)
 // Whether the sorted line holds its values at `position` and the next in order.
 bool InOrder(const Outcome& outcome, int position)
 {
-    const auto values = LineValues(OwnText(outcome, Worker::Sort), "Sortiertes Array: ");
+    const auto values = LineValues(OwnText(outcome, kSort), "Sortiertes Array: ");
     return values.size() == kArraySize &&
         values[static_cast<std::size_t>(position)] <=
         values[static_cast<std::size_t>(position) + 1];
@@ -257,14 +281,14 @@ struct Replays {
 // to `to` undoes the damage: some replay that took exactly the moved steps
 // and ran to its end has `undone`.
 template <class Undone>
-bool UndoneBy(const Bodies& bodies, const std::vector<Worker>& workers, std::size_t from,
+bool UndoneBy(const Variant& placement, const std::vector<Worker>& workers, std::size_t from,
               std::size_t to, Side side, Replays& replays, const Undone& undone)
 {
     bool undoes = false;
     for (const bool before : {false, true}) {
         if (side != Side::Either && before != (side == Side::Before))
             continue;
-        const auto replay = Followed(bodies, Moved(workers, from, to, before));
+        const auto replay = Followed(placement, Moved(workers, from, to, before));
         ++replays.made;
         replays.blocked += replay ? 0 : 1;
         undoes = undoes || (replay && undone(*replay));
@@ -272,19 +296,20 @@ bool UndoneBy(const Bodies& bodies, const std::vector<Worker>& workers, std::siz
     return undoes;
 }
 
-void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause, Replays& replays)
+void CheckCause(const Variant& placement, const Outcome& traced, const Cause& cause,
+                Replays& replays)
 {
-    SCOPED_TRACE(Name(cause.mechanism));
+    SCOPED_TRACE(Name(MechanismOf(cause)));
     const auto& s = cause.steps;
     for (const std::size_t step : s)
         ASSERT_LT(step, traced.events.size());
     const auto workers = WorkersOf(traced);
     const auto& events = traced.events;
     const auto undoneBy = [&](std::size_t from, std::size_t to, Side side, const auto& undone) {
-        return UndoneBy(bodies, workers, from, to, side, replays, undone);
+        return UndoneBy(placement, workers, from, to, side, replays, undone);
     };
 
-    switch (cause.mechanism) {
+    switch (MechanismOf(cause)) {
     case Mechanism::LineBetweenLines:
         ASSERT_EQ(s.size(), 3u);
         EXPECT_TRUE(Inserts(traced, s[0], "Unsortiertes Array: "));
@@ -294,40 +319,40 @@ void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause,
         return;
     case Mechanism::LineInsideLine: {
         ASSERT_EQ(s.size(), 3u);
-        EXPECT_NE(events[s[0]].worker, events[s[1]].worker);
-        EXPECT_EQ(events[s[0]].worker, events[s[2]].worker);
+        EXPECT_NE(events[s[0]].thread, events[s[1]].thread);
+        EXPECT_EQ(events[s[0]].thread, events[s[2]].thread);
         EXPECT_TRUE(Inserts(traced, s[2], "\r\n"));
         EXPECT_TRUE(s[0] < s[1] && s[1] < s[2]);
         // No line end of the first worker between its line's start and s[2].
         for (std::size_t i = s[0] + 1; i < s[2]; ++i)
-            EXPECT_FALSE(events[i].worker == events[s[0]].worker && Inserts(traced, i, "\r\n"));
+            EXPECT_FALSE(events[i].thread == events[s[0]].thread && Inserts(traced, i, "\r\n"));
         return;
     }
     case Mechanism::PrintedDuringDoublings: {
         ASSERT_EQ(s.size(), 3u);
         const Event& doubled = events[s[0]];
-        EXPECT_TRUE(Reads(traced, s[0], Worker::Sort));
+        EXPECT_TRUE(Reads(traced, s[0], kSort));
         EXPECT_NE(doubled.value, kInitialValues[doubled.index]);
-        EXPECT_TRUE(Writes(traced, s[1], Worker::Multiply, doubled.index));
+        EXPECT_TRUE(Writes(traced, s[1], kMultiply, doubled.index));
         EXPECT_EQ(events[s[1]].value, doubled.value);
         EXPECT_LT(s[1], s[0]);
-        EXPECT_TRUE(Reads(traced, s[2], Worker::Sort));
+        EXPECT_TRUE(Reads(traced, s[2], kSort));
         EXPECT_LE(s[2], s[0]);
         // The last doubling came after the early read.
         std::size_t doublings = 0;
         for (std::size_t i = 0; i < s[2]; ++i)
-            doublings += events[i].worker == Worker::Multiply && events[i].kind == Event::Write;
+            doublings += events[i].thread == kMultiply && events[i].kind == Event::Write;
         EXPECT_LT(doublings, 100u);
         return;
     }
     case Mechanism::DoubledAfterPlaced: {
         ASSERT_EQ(s.size(), 5u);
         const int cell = cause.position;
-        EXPECT_TRUE(Writes(traced, s[0], Worker::Sort, cell));
-        EXPECT_TRUE(Writes(traced, s[1], Worker::Multiply, cell));
-        EXPECT_TRUE(Writes(traced, s[2], Worker::Multiply, cell));
+        EXPECT_TRUE(Writes(traced, s[0], kSort, cell));
+        EXPECT_TRUE(Writes(traced, s[1], kMultiply, cell));
+        EXPECT_TRUE(Writes(traced, s[2], kMultiply, cell));
         EXPECT_EQ(events[s[1]].value, events[s[1]].previous * 2u);
-        EXPECT_TRUE(Reads(traced, s[3], Worker::Sort));
+        EXPECT_TRUE(Reads(traced, s[3], kSort));
         EXPECT_EQ(events[s[3]].index, cell);
         EXPECT_GT(events[s[3]].value, events[s[4]].value);
         EXPECT_LE(events[s[0]].value, events[s[4]].value) << "the placed value was in order";
@@ -340,15 +365,15 @@ void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause,
     case Mechanism::ChangedAfterCompared: {
         ASSERT_EQ(s.size(), 7u);
         const int cell = cause.position;
-        EXPECT_TRUE(Reads(traced, s[0], Worker::Sort));
-        EXPECT_TRUE(Reads(traced, s[1], Worker::Sort));
+        EXPECT_TRUE(Reads(traced, s[0], kSort));
+        EXPECT_TRUE(Reads(traced, s[1], kSort));
         for (const std::size_t doubling : {s[2], s[3]}) {
-            EXPECT_EQ(events[doubling].worker, Worker::Multiply);
+            EXPECT_EQ(events[doubling].thread, kMultiply);
             EXPECT_TRUE(events[doubling].index == events[s[0]].index ||
                         events[doubling].index == events[s[1]].index);
             EXPECT_GT(doubling, std::min(s[0], s[1]));
         }
-        EXPECT_TRUE(Writes(traced, s[4], Worker::Sort, cell));
+        EXPECT_TRUE(Writes(traced, s[4], kSort, cell));
         EXPECT_LT(s[3], s[4]);
         EXPECT_GT(events[s[5]].value, events[s[6]].value);
         // With the pass's reads and swap all before the doublings, or all
@@ -366,21 +391,21 @@ void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause,
         const std::size_t lastDoubling = s[reads + 1];
         const std::size_t placed = s[reads + 2];
         for (std::size_t i = 0; i < reads; ++i) {
-            EXPECT_TRUE(Reads(traced, s[i], Worker::Sort));
+            EXPECT_TRUE(Reads(traced, s[i], kSort));
             // Each read element is doubled after the read, before the swap.
             bool doubled = false;
             for (std::size_t k = s[i] + 1; k < placed; ++k)
-                doubled = doubled || Writes(traced, k, Worker::Multiply, events[s[i]].index);
+                doubled = doubled || Writes(traced, k, kMultiply, events[s[i]].index);
             EXPECT_TRUE(doubled) << "step " << s[i] + 1;
         }
-        EXPECT_EQ(events[firstDoubling].worker, Worker::Multiply);
-        EXPECT_EQ(events[lastDoubling].worker, Worker::Multiply);
-        EXPECT_TRUE(Writes(traced, placed, Worker::Sort, cell));
+        EXPECT_EQ(events[firstDoubling].thread, kMultiply);
+        EXPECT_EQ(events[lastDoubling].thread, kMultiply);
+        EXPECT_TRUE(Writes(traced, placed, kSort, cell));
         EXPECT_GT(events[s[reads + 3]].value, events[s[reads + 4]].value);
         // The pass began after the sort's last write or insertion before it.
         std::size_t begin = s[0];
         for (std::size_t k = s[0]; k-- > 0;) {
-            if (events[k].worker != Worker::Sort)
+            if (events[k].thread != kSort)
                 continue;
             if (events[k].kind != Event::Read)
                 break;
@@ -388,32 +413,32 @@ void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause,
         }
         // With the doublings all before the pass, or all after it, it
         // places the smaller value there.
-        const std::size_t end = placed + (events[placed + 1].worker == Worker::Sort ? 1 : 0);
+        const std::size_t end = placed + (events[placed + 1].thread == kSort ? 1 : 0);
         EXPECT_TRUE(undoneBy(begin, end, Side::Either,
                              [&](const Outcome& run) { return InOrder(run, cell); }));
         return;
     }
     case Mechanism::LostUpdate: {
         ASSERT_EQ(s.size(), 4u);
-        const Worker writer = events[s[3]].worker;
+        const Worker writer = events[s[3]].thread;
         const int cell = events[s[3]].index;
         EXPECT_TRUE(Reads(traced, s[0], writer));
         EXPECT_TRUE(Writes(traced, s[1], Other(writer), cell));
         EXPECT_TRUE(Writes(traced, s[2], Other(writer), cell));
         EXPECT_TRUE(s[0] < s[1] && s[1] <= s[2] && s[2] < s[3]);
         const auto [from, to] = Stretch(traced, s[0], s[3]);
-        if (cause.damage == Damage::ValueLost) {
+        if (DamageOf(cause) == Damage::ValueLost) {
             EXPECT_EQ(events[s[2]].value, events[s[3]].previous);
             EXPECT_TRUE(undoneBy(from, to, Side::Either, [&](const Outcome& run) {
                 return Present(run, Lineage(events[s[3]].previous));
             })) << "undone, the lost value stays";
-        } else if (cause.damage == Damage::DoublingLost) {
+        } else if (DamageOf(cause) == Damage::DoublingLost) {
             const std::size_t number = DoublingNumber(traced, s[3]);
             EXPECT_TRUE(undoneBy(from, to, Side::Either,
                                  [&](const Outcome& run) { return Survives(run, number); }))
                 << "undone, doubling " << number << " is not lost";
         } else {
-            ASSERT_EQ(cause.damage, Damage::SortedNotAscending);
+            ASSERT_EQ(DamageOf(cause), Damage::SortedNotAscending);
             EXPECT_TRUE(undoneBy(from, to, Side::Either,
                                  [&](const Outcome& run) { return InOrder(run, cause.position); }))
                 << "steps " << from + 1 << " to " << to + 1;
@@ -426,16 +451,17 @@ void CheckCause(const Bodies& bodies, const Outcome& traced, const Cause& cause,
 // Checks each cause named for the run; with `complete`, also that each
 // kind of damage it shows has one. Gives the kinds of damage that the run
 // shows.
-DamageSet CheckRun(const Bodies& bodies, const Schedule& schedule, bool complete, Replays& replays)
+DamageSet CheckRun(const Variant& placement, const Schedule& schedule, bool complete,
+                   Replays& replays)
 {
-    SCOPED_TRACE(Describe(schedule));
-    const Outcome traced = Traced(bodies, schedule);
-    const auto causes = FindCauses(bodies, traced);
+    SCOPED_TRACE(Describe(schedule, ArrayLesson().ThreadNames()));
+    const Outcome traced = Traced(placement, schedule);
+    const auto causes = ArrayLesson().FindCauses(placement, traced);
     std::set<Damage> told;
     for (const Cause& cause : causes) {
         EXPECT_TRUE(traced.damage.Has(cause.damage));
-        EXPECT_TRUE(told.insert(cause.damage).second) << "one cause for each kind";
-        CheckCause(bodies, traced, cause, replays);
+        EXPECT_TRUE(told.insert(DamageOf(cause)).second) << "one cause for each kind";
+        CheckCause(placement, traced, cause, replays);
     }
     for (int kind = 0; complete && kind < kDamageKinds; ++kind) {
         if (traced.damage.Has(static_cast<Damage>(kind))) {
@@ -446,39 +472,36 @@ DamageSet CheckRun(const Bodies& bodies, const Schedule& schedule, bool complete
     return traced.damage;
 }
 
-DamageSet CheckRun(const Bodies& bodies, const Schedule& schedule, bool complete)
+DamageSet CheckRun(const Variant& placement, const Schedule& schedule, bool complete)
 {
     Replays replays;
-    return CheckRun(bodies, schedule, complete, replays);
+    return CheckRun(placement, schedule, complete, replays);
 }
 
 // Who starts, at random, and `preemptions` preemptions anywhere (two that
 // fall on the same step make one).
 Schedule RandomSchedule(std::mt19937& random, int preemptions)
 {
-    Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply, {}};
+    const Worker first = random() % 2 == 0 ? kSort : kMultiply;
+    std::set<std::uint32_t> steps;
     for (int k = 0; k < preemptions; ++k)
-        schedule.preemptions.push_back(static_cast<std::uint32_t>(random() % 440));
-    std::sort(schedule.preemptions.begin(), schedule.preemptions.end());
-    schedule.preemptions.erase(
-        std::unique(schedule.preemptions.begin(), schedule.preemptions.end()),
-        schedule.preemptions.end());
-    return schedule;
+        steps.insert(static_cast<std::uint32_t>(random() % 440));
+    return Preempting(first, steps);
 }
 
 TEST(CausesTest, EveryScheduleWithOnePreemptionHasTrueCausesForAllItsDamage)
 {
-    Execution execution(UnguardedBodies());
+    Execution execution(SetupOf("none"));
     Outcome outcome;
-    std::vector<std::uint32_t> points;
-    RunOptions options;
-    options.switchPoints = &points;
+    std::vector<Switch> points;
     std::size_t schedules = 0;
-    for (const Worker first : {Worker::Sort, Worker::Multiply}) {
+    for (const Worker first : {kSort, kMultiply}) {
         points.clear();
-        execution.Run({first, {}}, options, outcome);
-        for (const std::uint32_t point : points) {
-            CheckRun(UnguardedBodies(), {first, {point}}, true);
+        const Schedule root{first, {}};
+        ExtendSchedule scheduler(root, true, points);
+        execution.Run(scheduler, {}, outcome);
+        for (const Switch& point : points) {
+            CheckRun(Placement("none"), {first, {point}}, true);
             ++schedules;
         }
     }
@@ -490,10 +513,11 @@ TEST(CausesTest, TheSimplestScheduleOfEachKindHasTrueCauses)
     // Every kind shows with one preemption, so the simplest of each has one.
     ExploreOptions options;
     options.maxPreemptions = 1;
-    const Explored explored = Explore(UnguardedBodies(), options);
-    for (const auto& schedule : explored.simplest) {
+    const Explored explored = Explore(SetupOf("none"), options);
+    for (std::size_t kind = 0; kind < kDamageKinds; ++kind) {
+        const auto& schedule = explored.simplest[kind];
         ASSERT_TRUE(schedule.has_value());
-        CheckRun(UnguardedBodies(), *schedule, true);
+        CheckRun(Placement("none"), *schedule, true);
     }
 }
 
@@ -504,7 +528,7 @@ TEST(CausesTest, RandomSchedulesWithTwoPreemptionsHaveTrueCauses)
     constexpr int kRuns = LightOrFull(60, 400);
     std::mt19937 random(2026);
     for (int run = 0; run < kRuns; ++run)
-        CheckRun(UnguardedBodies(), RandomSchedule(random, 2), false);
+        CheckRun(Placement("none"), RandomSchedule(random, 2), false);
 }
 
 // With a lock, a step moved out of a stretch may have to wait for the
@@ -517,15 +541,15 @@ TEST(CausesTest, WithLocksCausesAreUndoneByReplaysThatTakeTheMovedSteps)
     constexpr int kRuns = LightOrFull(15, 60);
     std::mt19937 random(2027);
     Replays replays;
-    for (const Placement& placement : Placements()) {
-        if (placement.locked.empty())
+    for (const Variant& placement : Placements()) {
+        if (placement.name == "none")
             continue;
         SCOPED_TRACE(placement.name);
         int damaged = 0;
         for (int run = 0; run < 40 * kRuns && damaged < kRuns; ++run) {
             const int preemptions = 1 + static_cast<int>(random() % 2);
             const DamageSet damage =
-                CheckRun(placement.bodies, RandomSchedule(random, preemptions), false, replays);
+                CheckRun(placement, RandomSchedule(random, preemptions), false, replays);
             if (damage.Has(Damage::SortedNotAscending) || damage.Has(Damage::ValueLost) ||
                 damage.Has(Damage::DoublingLost))
                 ++damaged;
@@ -547,16 +571,14 @@ TEST(CausesTest, WithLocksAnUndoingThatCannotBeTakenCountsForNothing)
         const char* placement;
         Schedule schedule;
     } cases[] = {
-        {"doubling+swap", {Worker::Multiply, {119, 200, 240}}},
-        {"doubling+swap", {Worker::Multiply, {21, 238, 357}}},
-        {"doubling+swap", {Worker::Multiply, {29, 222, 304}}},
+        {"doubling+swap", Preempting(kMultiply, {119, 200, 240})},
+        {"doubling+swap", Preempting(kMultiply, {21, 238, 357})},
+        {"doubling+swap", Preempting(kMultiply, {29, 222, 304})},
     };
     for (const auto& c : cases) {
-        const Placement* placement = FindPlacement(c.placement);
-        ASSERT_NE(placement, nullptr);
         SCOPED_TRACE(c.placement);
         Replays replays;
-        const DamageSet damage = CheckRun(placement->bodies, c.schedule, true, replays);
+        const DamageSet damage = CheckRun(Placement(c.placement), c.schedule, true, replays);
         EXPECT_TRUE(damage.Has(Damage::SortedNotAscending));
         EXPECT_GT(replays.blocked, 0u) << "its cause can be undone one way only";
     }

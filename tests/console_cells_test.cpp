@@ -28,8 +28,10 @@ std::vector<std::string> Characters(const CellGrid& grid)
 
 std::vector<std::string> Colours(const CellGrid& grid)
 {
-    const std::map<Colour, char> letters{
-        {Colour::Plain, '.'}, {Colour::Sort, 's'}, {Colour::Multiply, 'm'}, {Colour::Marked, 'k'}};
+    const std::map<Colour, char> letters{{Colour::Plain, '.'},
+                                         {Colour::Thread1, 's'},
+                                         {Colour::Thread2, 'm'},
+                                         {Colour::Marked, 'k'}};
     std::vector<std::string> rows(grid.Height());
     for (std::size_t row = 0; row < grid.Height(); ++row)
         for (std::size_t column = 0; column < grid.Width(); ++column)
@@ -42,11 +44,11 @@ std::vector<std::string> Colours(const CellGrid& grid)
 TEST(CellGridTest, LaysTheScreenOutWithinTheConsole)
 {
     const Screen screen{
-        {"sort", {{0, 4, Colour::Sort}}},
+        {"sort", {{0, 4, Colour::Thread1}}},
         {"a line longer than the console", {{2, 40, Colour::Marked}}},
-        {"tab\there", {{5, 3, Colour::Multiply}}},
+        {"tab\there", {{5, 3, Colour::Thread2}}},
         {"", {}},
-        {"below the bottom row", {{0, 5, Colour::Sort}}},
+        {"below the bottom row", {{0, 5, Colour::Thread1}}},
     };
     const CellGrid grid(screen, 10, 4);
     EXPECT_EQ(Characters(grid),
@@ -131,7 +133,7 @@ TEST(TerminalSequencesTest, DrawTheGridOverWhateverWasThere)
     const std::vector<Screen> screens{
         {{"", {}}},
         {{"racelab play", {{0, 12, Colour::Title}}}, {"> marked", {{0, 8, Colour::Marked}}}},
-        {{"sort and multiply", {{0, 4, Colour::Sort}, {9, 17, Colour::Multiply}}},
+        {{"sort and multiply", {{0, 4, Colour::Thread1}, {9, 17, Colour::Thread2}}},
          {"full to the edge!!", {{0, 4, Colour::Damage}, {5, 18, Colour::Lock}}},
          {"dim", {{0, 3, Colour::Dim}}}},
         {{"coloured blanks", {{8, 18, Colour::Marked}}}, {"", {}}, {"last row full here", {}}},

@@ -20,10 +20,10 @@
 #include <png.h>
 #endif
 
-#include "causes/causes.h"
-#include "causes/shown.h"
-#include "execution/bodies.h"
+#include "array_placements.h"
 #include "exploration.h"
+#include "lessons/array/causes.h"
+#include "lessons/array/shown.h"
 #include "run_program.h"
 #include "search/explorer.h"
 #include "temp_dir.h"
@@ -35,6 +35,7 @@
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 using testing_support::FindAll;
 using testing_support::ReadXml;
 using testing_support::XmlElement;
@@ -48,27 +49,32 @@ struct Drawn {
     std::string svg;
 };
 
-Drawn Draw(const Bodies& bodies, const Schedule& schedule)
+Drawn Draw(const Variant& placement, const Schedule& schedule)
 {
-    CausedRun run = TraceCauses(bodies, schedule);
-    std::string svg = Picture(kTitle, schedule, run.traced, run.causes);
+    CausedRun run = TraceCauses(ArrayLesson(), placement, schedule);
+    std::string svg = Picture(ArrayLesson(), kTitle, schedule, run.traced, run.causes);
     return {std::move(run.traced), std::move(run.causes), std::move(svg)};
+}
+
+const std::string& PictureName(Damage damage)
+{
+    return KindOf(damage).picture;
 }
 
 // Every schedule with at most one preemption: none, or one at each point
 // where both workers can go on, for each start order.
-std::vector<Schedule> SchedulesUpToOnePreemption(const Bodies& bodies)
+std::vector<Schedule> SchedulesUpToOnePreemption(const Variant& placement)
 {
     std::vector<Schedule> schedules;
-    Execution execution(bodies);
-    for (const Worker first : {Worker::Sort, Worker::Multiply}) {
-        std::vector<std::uint32_t> points;
-        RunOptions options;
-        options.switchPoints = &points;
+    Execution execution(ArrayLesson().SetupOf(placement));
+    for (const Worker first : {kSort, kMultiply}) {
+        std::vector<Switch> points;
+        const Schedule root{first, {}};
+        ExtendSchedule scheduler(root, true, points);
         Outcome outcome;
-        execution.Run({first, {}}, options, outcome);
+        execution.Run(scheduler, {}, outcome);
         schedules.push_back({first, {}});
-        for (const std::uint32_t point : points)
+        for (const Switch& point : points)
             schedules.push_back({first, {point}});
     }
     return schedules;
@@ -79,7 +85,7 @@ std::vector<std::pair<Damage, Schedule>> SimplestOfEachKind()
 {
     ExploreOptions options;
     options.maxPreemptions = 1;
-    const Explored explored = Explore(UnguardedBodies(), options);
+    const Explored explored = Explore(SetupOf("none"), options);
     std::vector<std::pair<Damage, Schedule>> simplest;
     for (int kind = 0; kind < kDamageKinds; ++kind)
         if (const auto& schedule = explored.simplest[static_cast<std::size_t>(kind)])
@@ -139,17 +145,18 @@ TEST(PictureTest, TheXmlReaderRefusesWhatIsNotWellFormed)
 
 TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
 {
-    for (const auto& [program, bodies] :
-         {std::pair{"galmee", UnguardedBodies()}, std::pair{"mutu", GuardedBodies()}}) {
-        const auto schedules = SchedulesUpToOnePreemption(bodies);
+    for (const auto& [program, placement] :
+         {std::pair{"galmee", "none"}, std::pair{"mutu", "whole"}}) {
+        const auto schedules = SchedulesUpToOnePreemption(Placement(placement));
         ExploreOptions options;
         options.maxPreemptions = 1;
-        ASSERT_EQ(schedules.size(), Explore(bodies, options).SchedulesUpTo(1)) << program;
+        ASSERT_EQ(schedules.size(), Explore(SetupOf(placement), options).SchedulesUpTo(1))
+            << program;
         constexpr std::size_t kEvery = LightOrFull<std::size_t>(10, 1);
         for (std::size_t i = 0; i < schedules.size(); i += kEvery) {
             const Schedule& schedule = schedules[i];
-            SCOPED_TRACE(std::string(program) + ", " + Describe(schedule));
-            const Drawn drawn = Draw(bodies, schedule);
+            SCOPED_TRACE(std::string(program) + ", " + Named(schedule));
+            const Drawn drawn = Draw(Placement(placement), schedule);
             const auto reading = ReadXml(drawn.svg);
             ASSERT_TRUE(reading.root) << reading.fault;
             const XmlElement& svg = *reading.root;
@@ -184,14 +191,14 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
             std::vector<std::string> stretches;
             const auto& events = drawn.traced.events;
             for (std::size_t i = 0; i < events.size(); ++i)
-                if (i == 0 || events[i].worker != events[i - 1].worker)
-                    stretches.push_back(std::string("stretch ") + WorkerName(events[i].worker));
+                if (i == 0 || events[i].thread != events[i - 1].thread)
+                    stretches.push_back(std::string("stretch ") + WorkerName(events[i].thread));
             std::vector<std::string> blocks;
             for (const XmlElement* block : WithClass(svg, "stretch"))
                 blocks.push_back(block->Attribute("class"));
             EXPECT_EQ(blocks, stretches);
 
-            EXPECT_EQ(WithClass(svg, "preemption").size(), schedule.preemptions.size());
+            EXPECT_EQ(WithClass(svg, "preemption").size(), schedule.Preemptions());
             std::size_t waits = 0;
             for (const LockWait& wait : drawn.traced.waits)
                 waits += wait.until > wait.from ? 1 : 0;
@@ -204,7 +211,7 @@ TEST(PictureTest, EveryScheduleWithOnePreemptionDrawsAWellFormedPicture)
             for (std::size_t c = 0; c < drawn.causes.size(); ++c) {
                 const Cause& cause = drawn.causes[c];
                 EXPECT_EQ(marks[c]->Attribute("id"),
-                          std::string("cause-") + PictureName(cause.damage));
+                          std::string("cause-") + PictureName(DamageOf(cause)));
                 std::set<std::size_t> steps(cause.steps.begin(), cause.steps.end());
                 int above = -1;
                 for (const std::size_t step : steps) {
@@ -228,16 +235,16 @@ TEST(PictureTest, TheCaptionTellsEachCauseAsTheTextDoes)
     ASSERT_EQ(schedules.size(), static_cast<std::size_t>(kDamageKinds));
     for (const auto& [kind, schedule] : schedules) {
         SCOPED_TRACE(DamageText(kind));
-        const Drawn drawn = Draw(UnguardedBodies(), schedule);
+        const Drawn drawn = Draw(Placement("none"), schedule);
         const auto reading = ReadXml(drawn.svg);
         ASSERT_TRUE(reading.root) << reading.fault;
-        const std::string text = Narrate(schedule, drawn.traced, drawn.causes);
+        const std::string text = Narrate(ArrayLesson(), schedule, drawn.traced, drawn.causes);
         for (const Damage damage : kAllDamage) {
             if (!drawn.traced.damage.Has(damage))
                 continue;
             std::string caption;
             for (const XmlElement* line :
-                 WithClass(*reading.root, std::string("caption-") + PictureName(damage)))
+                 WithClass(*reading.root, "caption-" + PictureName(damage)))
                 caption += (caption.empty() ? "" : " ") + line->text;
             // The text tells it on a line of its own, indented by two blanks.
             const std::size_t at = text.find("\n  " + caption + "\n");
@@ -255,10 +262,10 @@ TEST(PictureTest, TheTimelineGivesEachStepARowInItsBlock)
 {
     for (const auto& [kind, schedule] : SimplestOfEachKind()) {
         SCOPED_TRACE(DamageText(kind));
-        const Drawn drawn = Draw(UnguardedBodies(), schedule);
+        const Drawn drawn = Draw(Placement("none"), schedule);
         constexpr int kTop = 100;
         const picture::Timeline timeline =
-            picture::LayOutTimeline(drawn.traced, drawn.causes, kTop);
+            picture::LayOutTimeline(ArrayLesson(), drawn.traced, drawn.causes, kTop);
         const auto& rows = timeline.rows;
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.front().first, 0u);
@@ -313,9 +320,9 @@ TEST(PictureTest, TheOutputIsMarkedWhereTheDamageShows)
         // A copy, for the lambdas below: clang 14 captures no structured binding.
         const Damage damage = kind;
         SCOPED_TRACE(DamageText(damage));
-        const Drawn drawn = Draw(UnguardedBodies(), schedule);
+        const Drawn drawn = Draw(Placement("none"), schedule);
         const auto cause = std::find_if(drawn.causes.begin(), drawn.causes.end(),
-                                        [&](const Cause& c) { return c.damage == damage; });
+                                        [&](const Cause& c) { return DamageOf(c) == damage; });
         ASSERT_NE(cause, drawn.causes.end());
         std::vector<std::string> shown;
         for (const std::size_t insertion : WhereShown(drawn.traced, *cause)) {
@@ -398,7 +405,7 @@ TEST(PictureTest, ARendererDrawsThePictureOfALostValue)
         return entry.first == Damage::ValueLost;
     });
     ASSERT_NE(lost, simplest.end());
-    const Drawn drawn = Draw(UnguardedBodies(), lost->second);
+    const Drawn drawn = Draw(Placement("none"), lost->second);
     const testing_support::TempDir dir;
     const std::filesystem::path svg = dir.Write("lost-value.svg", drawn.svg);
     const std::filesystem::path png = dir.Path() / "lost-value.png";

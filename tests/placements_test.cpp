@@ -8,14 +8,14 @@
 #include <set>
 #include <string>
 
-#include "causes/text_form.h"
+#include "array_placements.h"
 #include "console.h"
-#include "execution/placements.h"
 #include "exploration.h"
+#include "lessons/array/reading/locked_outputs.h"
+#include "lessons/array/reading/text_form.h"
 #include "mutual_section.h"
 #include "recording_sink.h"
 #include "search/explorer.h"
-#include "search/locked_outputs.h"
 #include "shared_array.h"
 #include "thread.h"
 #include "workers.h"
@@ -23,16 +23,15 @@
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
 Explored ExploreUpTo(std::string_view placement, int maxPreemptions)
 {
-    const Placement* found = FindPlacement(placement);
-    EXPECT_NE(found, nullptr) << placement;
     ExploreOptions options;
     options.maxPreemptions = maxPreemptions;
     options.keepOutputs = true;
     options.threads = 2;
-    return Explore(found->bodies, options);
+    return Explore(SetupOf(placement), options);
 }
 
 bool Shows(const Explored& explored, Damage damage)
@@ -43,11 +42,12 @@ bool Shows(const Explored& explored, Damage damage)
 TEST(PlacementsTest, TheTableNamesEachPlacementOnce)
 {
     std::set<std::string_view> names;
-    for (const Placement& placement : Placements())
+    for (const Variant& placement : Placements())
         EXPECT_TRUE(names.insert(placement.name).second) << placement.name;
     EXPECT_EQ(names.size(), 9u);
+    const std::string refusal = ArrayLesson().NotAVariant("nowhere");
     for (const std::string_view name : names)
-        EXPECT_NE(PlacementNames().find(name), std::string_view::npos) << name;
+        EXPECT_NE(refusal.find(name), std::string::npos) << name;
     EXPECT_EQ(FindPlacement("nowhere"), nullptr);
 }
 
@@ -63,16 +63,17 @@ TEST(PlacementsTest, EachPlacementDoesWhatItsRowSays)
 
     // Too late: the doublings fall into the unlocked first line.
     const Explored late = ExploreUpTo("late", 1);
-    EXPECT_FALSE(CheckLock(late).holds);
-    EXPECT_GT(CheckLock(late).outside, 0u);
+    EXPECT_FALSE(CheckLock(late, LockedOutputs()).holds);
+    EXPECT_GT(CheckLock(late, LockedOutputs()).outside, 0u);
     EXPECT_TRUE(Shows(late, Damage::UnsortedDoubled));
 
     // Announcing under the lock: safe, but only two of mutu's outputs.
     const Explored announce = ExploreUpTo("announce", 3);
     EXPECT_TRUE(announce.complete);
-    EXPECT_EQ(CheckLock(announce).outside, 0u);
-    EXPECT_EQ(CheckLock(announce).reached, 2u);
-    EXPECT_FALSE(CheckLock(announce).holds) << "some outputs that the lock allows never come";
+    EXPECT_EQ(CheckLock(announce, LockedOutputs()).outside, 0u);
+    EXPECT_EQ(CheckLock(announce, LockedOutputs()).reached, 2u);
+    EXPECT_FALSE(CheckLock(announce, LockedOutputs()).holds)
+        << "some outputs that the lock allows never come";
 
     // A lock that only one worker takes, or each its own, excludes nothing.
     for (const char* alone : {"two-locks", "doubling", "swap"}) {

@@ -8,21 +8,23 @@
 #include <random>
 #include <string>
 
-#include "execution/bodies.h"
-#include "execution/placements.h"
-#include "execution/schedule_file.h"
-#include "execution/source_lines.h"
+#include "array_placements.h"
+#include "execution/source_code.h"
 #include "exploration.h"
-#include "search/lock_table.h"
+#include "lessons/schedule_file.h"
+#include "schedules.h"
+#include "search/fewest.h"
+#include "step_layout.h"
 #include "views/play.h"
 
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
-Outcome Traced(const Bodies& bodies, const Schedule& schedule)
+Outcome Traced(const Variant& placement, const Schedule& schedule)
 {
-    Execution execution(bodies);
+    Execution execution(ArrayLesson().SetupOf(placement));
     Outcome outcome;
     RunOptions options;
     options.trace = true;
@@ -30,43 +32,66 @@ Outcome Traced(const Bodies& bodies, const Schedule& schedule)
     return outcome;
 }
 
-// Every step of real runs, of every placement, is of the kind that the line
-// Locate names makes, and the workers take as many steps as it says.
-TEST(CodeTest, EachStepIsOfTheKindThatItsLineMakes)
+// The function and line of the lesson's source at a recorded place.
+std::string LineAt(const Lesson& lesson, CodePlace place, std::string* function = nullptr)
+{
+    const Function* found = lesson.Code().At(place);
+    if (found == nullptr || found->LineOf(place) >= found->lines.size())
+        return {};
+    if (function != nullptr)
+        *function = found->name;
+    return found->lines[found->LineOf(place)];
+}
+
+// Every step of real runs, of every placement, records the line of the
+// workers' source that makes it: a read at a line that reads an element, a
+// write at one that writes one, an insertion at one that inserts into the
+// stream; a step made in a helper records the body's line that called it,
+// which names that helper. The workers take as many steps as their layout
+// says.
+TEST(CodeTest, EachStepRecordsTheLineThatMakesIt)
 {
     std::mt19937 random(3);
-    for (const Placement& placement : Placements()) {
+    const Lesson& lesson = ArrayLesson();
+    for (const Variant& placement : Placements()) {
         SCOPED_TRACE(placement.name);
         for (int run = 0; run < 5; ++run) {
-            const Schedule schedule{run % 2 == 0 ? Worker::Sort : Worker::Multiply,
-                                    {static_cast<std::uint32_t>(random() % 200)}};
-            const Outcome outcome = Traced(placement.bodies, schedule);
+            const Schedule schedule = Preempting(run % 2 == 0 ? kSort : kMultiply,
+                                                 {static_cast<std::uint32_t>(random() % 200)});
+            const Outcome outcome = Traced(placement, schedule);
             std::array<std::size_t, 2> own{};
             for (const Event& event : outcome.events) {
-                const CodeLocation at = Locate(event.worker, own[Slot(event.worker)]++);
-                ASSERT_EQ(at.kind, event.kind)
-                    << WorkerName(event.worker) << " step " << own[Slot(event.worker)];
-                const Function& function = SourceOf(at.function);
-                ASSERT_LT(at.line, function.lines.size());
-                EXPECT_NE(function.lines[at.line].find(event.kind == Event::Insert ? "out <<"
-                                                                                   : "Element("),
-                          std::string::npos)
-                    << function.lines[at.line];
+                ++own[event.thread];
+                SCOPED_TRACE(std::string(WorkerName(event.thread)) + " step " +
+                             std::to_string(own[event.thread]));
+                std::string function;
+                const std::string line = LineAt(lesson, event.place, &function);
+                const char* makes = event.kind == Event::Read ? "ReadElement("
+                    : event.kind == Event::Write              ? "WriteElement("
+                                                              : "out <<";
+                EXPECT_NE(line.find(makes), std::string::npos) << line;
+                std::string body;
+                const std::string called =
+                    LineAt(lesson, event.call.line != 0 ? event.call : event.place, &body);
+                EXPECT_EQ(body, event.thread == kSort ? "SortWork" : "MultiplyWork");
+                if (body != function) {
+                    EXPECT_NE(called.find(function), std::string::npos) << called;
+                }
             }
-            EXPECT_EQ(own[0], StepsOf(Worker::Sort));
-            EXPECT_EQ(own[1], StepsOf(Worker::Multiply));
+            EXPECT_EQ(own[0], static_cast<std::size_t>(steps::kSort));
+            EXPECT_EQ(own[1], static_cast<std::size_t>(steps::kMultiply));
         }
     }
 }
 
 TEST(ScheduleFileTest, ASavedScheduleComesBackAndAWrongOneIsNamed)
 {
-    const SavedSchedule saved{"mutu", "whole", {Worker::Multiply, {3, 40, 212}}};
+    const SavedSchedule saved{"mutu", "whole", Preempting(kMultiply, {3, 40, 212})};
     std::string problem;
     const SavedSchedule read = ParseSchedule(FormatSchedule(saved), problem);
     EXPECT_EQ(problem, "");
     EXPECT_EQ(read.program, "mutu");
-    EXPECT_EQ(read.lock, "whole");
+    EXPECT_EQ(read.variant, "whole");
     EXPECT_EQ(read.schedule, saved.schedule);
 
     const struct {
@@ -95,7 +120,7 @@ std::string Shown(const Screen& screen)
 
 TEST(GameTest, KeysStepUndoAndRestart)
 {
-    Game game("galmee", *FindPlacement("none"), "unused.txt");
+    Game game(ArrayLesson(), "galmee", Placement("none"), "unused.txt");
     for (const char key : std::string("mmm"))
         game.Press(key);
     EXPECT_EQ(game.Now().steps, 3u);
@@ -116,7 +141,7 @@ TEST(GameTest, KeysStepUndoAndRestart)
 // cannot be stepped, and the screen says where it waits.
 TEST(GameTest, UnderTheLockTheWaitingWorkerCannotBeStepped)
 {
-    Game game("mutu", *FindPlacement("whole"), "unused.txt");
+    Game game(ArrayLesson(), "mutu", Placement("whole"), "unused.txt");
     for (const char key : std::string("sssmmm"))
         game.Press(key);
     EXPECT_EQ(game.Now().steps, 5u) << "the third m was refused";
@@ -142,11 +167,13 @@ TEST(GameTest, PlaySearchesTheFewestAsTheLockTableHasThem)
         {"late", "whole", "announce"}, {"none", "late", "whole", "announce"});
     for (const std::string_view name : names) {
         SCOPED_TRACE(name);
-        const Bodies& bodies = FindPlacement(name)->bodies;
-        const FewestPreemptions table = FewestIn(ExploreGrowing(bodies, {}, {}));
-        const FewestPreemptions played = SearchFewest(bodies);
+        const racelab::Setup setup = SetupOf(name);
+        const FewestPreemptions table =
+            FewestIn(ExploreGrowing(setup, {}, {2, 6, false, kDamageKinds}), kDamageKinds);
+        const FewestPreemptions played = SearchFewest(setup, kDamageKinds);
         EXPECT_EQ(played.fewest, table.fewest);
-        if (std::find(table.fewest.begin(), table.fewest.end(), -1) != table.fewest.end()) {
+        const auto kinds = table.fewest.begin() + kDamageKinds;
+        if (std::find(table.fewest.begin(), kinds, -1) != kinds) {
             EXPECT_EQ(played.complete, table.complete);
             if (!table.complete) {
                 EXPECT_EQ(played.searched, table.searched);
@@ -158,7 +185,7 @@ TEST(GameTest, PlaySearchesTheFewestAsTheLockTableHasThem)
 // A won challenge's message stands out by its tone, not by its words.
 TEST(GameTest, AWonChallengeIsSaidInItsOwnTone)
 {
-    Game game("galmee", *FindPlacement("none"), "unused.txt");
+    Game game(ArrayLesson(), "galmee", Placement("none"), "unused.txt");
     for (const char key : std::string("mmm1"))
         game.Press(key);
     game.Press('2');
@@ -171,7 +198,7 @@ TEST(GameTest, AWonChallengeIsSaidInItsOwnTone)
 
 TEST(GameTest, TheScreenFitsEverySizeFromTheSmallest)
 {
-    Game game("galmee", *FindPlacement("none"), "unused.txt");
+    Game game(ArrayLesson(), "galmee", Placement("none"), "unused.txt");
     for (const char key : std::string("mmmSSSS"))
         game.Press(key);
     for (const auto& [width, height] :

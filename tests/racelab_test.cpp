@@ -6,28 +6,30 @@
 #include <set>
 #include <string>
 
+#include "array_placements.h"
 #include "array_steps.h"
-#include "causes/causes.h"
-#include "causes/output_reading.h"
-#include "causes/text_form.h"
-#include "causes/verdict.h"
-#include "execution/bodies.h"
 #include "exploration.h"
+#include "lessons/array/causes.h"
+#include "lessons/array/reading/locked_outputs.h"
+#include "lessons/array/reading/output_reading.h"
+#include "lessons/array/reading/text_form.h"
+#include "lessons/array/reading/verdict.h"
+#include "lessons/array/search/text_search.h"
+#include "schedules.h"
 #include "search/explorer.h"
-#include "search/locked_outputs.h"
-#include "search/text_search.h"
 #include "views/narrate.h"
 
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
-Explored ExploreUpTo(const Bodies& bodies, int maxPreemptions)
+Explored ExploreUpTo(const Setup& setup, int maxPreemptions)
 {
     ExploreOptions options;
     options.maxPreemptions = maxPreemptions;
     options.keepOutputs = true;
-    return Explore(bodies, options);
+    return Explore(setup, options);
 }
 
 // Outputs of real runs of galmee, each printed by a race, with the fewest
@@ -59,7 +61,7 @@ const struct {
 TEST(ExploreTest, WithoutPreemptionEachStartOrderPrintsItsFixedLines)
 {
     for (const auto& [name, bodies] :
-         {std::pair{"galmee", UnguardedBodies()}, std::pair{"mutu", GuardedBodies()}}) {
+         {std::pair{"galmee", SetupOf("none")}, std::pair{"mutu", SetupOf("whole")}}) {
         SCOPED_TRACE(name);
         const Explored explored = ExploreUpTo(bodies, 0);
         EXPECT_EQ(explored.SchedulesUpTo(0), 2u);
@@ -70,19 +72,19 @@ TEST(ExploreTest, WithoutPreemptionEachStartOrderPrintsItsFixedLines)
 
 TEST(ExploreTest, TheLockAllowsExactlyItsOutputsAndNoDamage)
 {
-    const Explored explored = ExploreUpTo(GuardedBodies(), 3);
+    const Explored explored = ExploreUpTo(SetupOf("whole"), 3);
     EXPECT_TRUE(explored.complete) << "three preemptions reach every schedule";
     EXPECT_EQ(LockedOutputs().size(), 970u);
     EXPECT_EQ(explored.outputs, LockedOutputs());
     EXPECT_EQ(explored.invariantBroken, 0u);
-    EXPECT_TRUE(CheckLock(explored).holds);
+    EXPECT_TRUE(CheckLock(explored, LockedOutputs()).holds);
 }
 
 TEST(ExploreTest, OnePreemptionWithoutTheLockShowsEveryKindOfDamage)
 {
     ExploreOptions options;
     options.maxPreemptions = 1;
-    const Explored explored = Explore(UnguardedBodies(), options);
+    const Explored explored = Explore(SetupOf("none"), options);
     // 2 schedules without preemption, and one for each step but the last of
     // the first worker to run: 213 for the sort, 233 for the multiply worker.
     EXPECT_EQ(explored.SchedulesUpTo(1), 448u);
@@ -101,8 +103,8 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
 {
     // The multiply worker reads [6] = 8, the sort runs to its end, and the
     // doubling writes 16 over the 465 that the sort left there.
-    const Schedule schedule{Worker::Multiply, {3}};
-    Execution execution(UnguardedBodies());
+    const Schedule schedule = Preempting(kMultiply, {3});
+    Execution execution(SetupOf("none"));
     Outcome traced;
     RunOptions options;
     options.trace = true;
@@ -111,9 +113,10 @@ TEST(ExecutionTest, ALostValueIsToldWithTheStepsThatLostIt)
     EXPECT_TRUE(traced.damage.Has(Damage::ValueLost));
     EXPECT_FALSE(traced.damage.Has(Damage::SortedNotAscending));
     EXPECT_EQ(traced.values,
-              (std::array<std::uint32_t, 10>{32768, 94208, 137216, 15744, 14912, 706560, 32768,
-                                             83712, 391680, 9846784}));
-    const std::string told = Narrate(schedule, traced, FindCauses(UnguardedBodies(), traced));
+              (std::vector<std::uint32_t>{32768, 94208, 137216, 15744, 14912, 706560, 32768, 83712,
+                                          391680, 9846784}));
+    const std::string told = Narrate(ArrayLesson(), schedule, traced,
+                                     ArrayLesson().FindCauses(Placement("none"), traced));
     for (const char* part :
          {"starts doubling [6]: reads [6] = 8",
           "multiply reads [6] = 8 (step 3); the sort then writes [6] 3 times, leaving 465 "
@@ -141,15 +144,16 @@ TEST(ExecutionTest, TheNarrativeTellsTheCauseThatTheRunShows)
          "sort reads [3] = 123 (step 114); multiply then doubles [3] 7 times, up to 15744"},
     };
     for (const auto& c : cases) {
-        const Schedule schedule{Worker::Sort, {c.preemption}};
-        SCOPED_TRACE(Describe(schedule));
-        Execution execution(UnguardedBodies());
+        const Schedule schedule = Preempting(kSort, {c.preemption});
+        SCOPED_TRACE(Named(schedule));
+        Execution execution(SetupOf("none"));
         Outcome traced;
         RunOptions options;
         options.trace = true;
         execution.Run(schedule, options, traced);
         ASSERT_TRUE(traced.damage.Has(c.damage));
-        const std::string told = Narrate(schedule, traced, FindCauses(UnguardedBodies(), traced));
+        const std::string told = Narrate(ArrayLesson(), schedule, traced,
+                                         ArrayLesson().FindCauses(Placement("none"), traced));
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
     }
 }
@@ -158,13 +162,12 @@ TEST(SearchTest, FindsTheScheduleBehindARecordedRaceAndReplaysIt)
 {
     for (const auto& race : kRecordedRaces) {
         SCOPED_TRACE(race.text);
-        const TextSearchResult found = FindSchedule(UnguardedBodies(), race.text);
+        const TextSearchResult found = FindSchedule(SetupOf("none"), race.text);
         ASSERT_TRUE(found.schedule.has_value());
         EXPECT_TRUE(found.fewestProven);
-        EXPECT_EQ(found.schedule->preemptions.size(), race.preemptions)
-            << Describe(*found.schedule);
+        EXPECT_EQ(found.schedule->Preemptions(), race.preemptions) << Named(*found.schedule);
 
-        Execution execution(UnguardedBodies());
+        Execution execution(SetupOf("none"));
         Outcome outcome;
         execution.Run(*found.schedule, {}, outcome);
         EXPECT_EQ(outcome.output, race.text);
@@ -185,7 +188,7 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
     std::string notAscending = sortFirst;
     notAscending.replace(notAscending.find("8 23 67"), 4, "23 8");
     EXPECT_FALSE(Unprintable(notAscending).has_value());
-    const TextSearchResult found = FindSchedule(UnguardedBodies(), notAscending);
+    const TextSearchResult found = FindSchedule(SetupOf("none"), notAscending);
     EXPECT_FALSE(found.schedule.has_value());
     EXPECT_TRUE(found.impossible);
 
@@ -199,7 +202,7 @@ TEST(SearchTest, ATextNoScheduleCanPrintIsNotFound)
         "6266880 5357568\r\n"
         "32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n";
     EXPECT_FALSE(Unprintable(readsDisagree).has_value());
-    EXPECT_TRUE(FindSchedule(UnguardedBodies(), readsDisagree).impossible);
+    EXPECT_TRUE(FindSchedule(SetupOf("none"), readsDisagree).impossible);
     EXPECT_FALSE(JudgeText(readsDisagree).locked);
 }
 
@@ -233,7 +236,7 @@ TEST(VerdictTest, JudgesOutputsByWhatTheirTextShows)
             EXPECT_EQ(verdict.certain.Has(damage), c.certain.count(damage) > 0)
                 << DamageText(damage);
         }
-        EXPECT_EQ(VerdictText(verdict) == "as with the lock", c.locked);
+        EXPECT_EQ(VerdictText(ArrayLesson(), verdict) == "as with the lock", c.locked);
     }
     EXPECT_FALSE(JudgeText("Sortiertes Array:  1 2 3\r\n").wellFormed);
 }
@@ -285,7 +288,7 @@ TEST(VerdictTest, ALineBegunBeforeTheOthersLineEndIsMixed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(FindSchedule(UnguardedBodies(), c.output).schedule.has_value()) << c.output;
+        ASSERT_TRUE(FindSchedule(SetupOf("none"), c.output).schedule.has_value()) << c.output;
         EXPECT_EQ(JudgeText(c.output).certain.Has(Damage::MixedLines), c.mixed);
         EXPECT_EQ(MarkedLines(c.output).find("two workers' array lines in one") !=
                       std::string::npos,
@@ -323,12 +326,12 @@ TEST(VerdictTest, WhatIsCertainTheRunShows)
 {
     constexpr int kRuns = LightOrFull(8, 40);
     std::mt19937 random(12);
-    Execution execution(UnguardedBodies());
+    Execution execution(SetupOf("none"));
     Outcome outcome;
     for (int run = 0; run < kRuns; ++run) {
-        const Schedule schedule{random() % 2 == 0 ? Worker::Sort : Worker::Multiply,
-                                {static_cast<std::uint32_t>(random() % 440)}};
-        SCOPED_TRACE(Describe(schedule));
+        const Worker first = random() % 2 == 0 ? kSort : kMultiply;
+        const Schedule schedule = Preempting(first, {static_cast<std::uint32_t>(random() % 440)});
+        SCOPED_TRACE(Named(schedule));
         execution.Run(schedule, {}, outcome);
         const Verdict verdict = JudgeText(outcome.output);
         for (int kind = 0; kind < kDamageKinds; ++kind) {

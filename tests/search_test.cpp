@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "execution/bodies.h"
+#include "array_placements.h"
 #include "execution/execution.h"
 #include "exploration.h"
+#include "lessons/array/search/text_search.h"
 #include "schedules.h"
-#include "search/text_search.h"
 
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
 constexpr int kBruteForcePreemptions = LightOrFull(1, 2);
 constexpr int kRandomSchedules = LightOrFull(4, 15);
@@ -35,7 +36,7 @@ std::map<std::string, std::size_t> FewestByBruteForce(int most)
 
 std::string Printed(const Schedule& schedule)
 {
-    Execution execution(UnguardedBodies());
+    Execution execution(SetupOf("none"));
     Outcome outcome;
     execution.Run(schedule, {}, outcome);
     return outcome.output;
@@ -56,11 +57,11 @@ TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
     for (const auto* entry : sample) {
         const auto& [output, k] = *entry;
         SCOPED_TRACE(output);
-        const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+        const TextSearchResult found = FindSchedule(SetupOf("none"), output);
         ASSERT_TRUE(found.schedule.has_value());
         EXPECT_EQ(Printed(*found.schedule), output);
         EXPECT_TRUE(found.fewestProven);
-        EXPECT_EQ(found.schedule->preemptions.size(), k) << Describe(*found.schedule);
+        EXPECT_EQ(found.schedule->Preemptions(), k) << Named(*found.schedule);
     }
 }
 
@@ -80,9 +81,9 @@ void CheckFoundOrBound(const std::string& output, const TextSearchResult& found)
     if (!found.schedule)
         return;
     EXPECT_EQ(Printed(*found.schedule), output);
-    EXPECT_LE(found.fewestAtLeast, static_cast<int>(found.schedule->preemptions.size()));
+    EXPECT_LE(found.fewestAtLeast, static_cast<int>(found.schedule->Preemptions()));
     if (found.fewestProven) {
-        EXPECT_EQ(static_cast<int>(found.schedule->preemptions.size()), found.fewestAtLeast);
+        EXPECT_EQ(static_cast<int>(found.schedule->Preemptions()), found.fewestAtLeast);
     }
 }
 
@@ -92,8 +93,8 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
     std::mt19937 random(11);
     for (int i = 0; i < kRandomSchedules; ++i) {
         const auto [made, output] = RandomRun(random, true);
-        SCOPED_TRACE(Describe(made) + "\n" + output);
-        const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+        SCOPED_TRACE(Named(made) + "\n" + output);
+        const TextSearchResult found = FindSchedule(SetupOf("none"), output);
         ASSERT_TRUE(found.schedule.has_value());
         CheckFoundOrBound(output, found);
     }
@@ -107,10 +108,10 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
 // took 9.6 million states).
 TEST(SearchTest, AWayHardToRuleOutDoesNotHoldUpOneEasyToFind)
 {
-    const Schedule made{Worker::Multiply,
-                        {6, 86, 112, 137, 179, 212, 247, 273, 314, 316, 357, 363, 398, 432}};
+    const Schedule made =
+        Preempting(kMultiply, {6, 86, 112, 137, 179, 212, 247, 273, 314, 316, 357, 363, 398, 432});
     const std::string output = Printed(made);
-    const TextSearchResult found = FindSchedule(UnguardedBodies(), output);
+    const TextSearchResult found = FindSchedule(SetupOf("none"), output);
     ASSERT_TRUE(found.schedule.has_value());
     CheckFoundOrBound(output, found);
     EXPECT_LT(found.states, 3'000'000u);
@@ -123,8 +124,8 @@ TEST(SearchTest, ClaimsNothingFalseOfRunsPreemptedAnywhere)
     std::mt19937 random(13);
     for (int i = 0; i < kRandomSchedules; ++i) {
         const auto [made, output] = RandomRun(random, false);
-        SCOPED_TRACE(Describe(made) + "\n" + output);
-        CheckFoundOrBound(output, FindSchedule(UnguardedBodies(), output));
+        SCOPED_TRACE(Named(made) + "\n" + output);
+        CheckFoundOrBound(output, FindSchedule(SetupOf("none"), output));
     }
 }
 #endif

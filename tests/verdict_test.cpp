@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "causes/verdict.h"
-#include "execution/bodies.h"
+#include "array_placements.h"
 #include "execution/execution.h"
 #include "exploration.h"
+#include "lessons/array/reading/verdict.h"
+#include "lessons/array/search/text_search.h"
 #include "schedules.h"
-#include "search/text_search.h"
 
 namespace {
 
 using namespace racelab;
+using namespace racelab::array_lesson;
 
 constexpr int kMostPreemptions = LightOrFull(1, 2);
 

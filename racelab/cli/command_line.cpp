@@ -5,7 +5,7 @@
 
 #include "cli/report.h"
 #include "console.h"
-#include "execution/placements.h"
+#include "lessons/catalogue.h"
 
 namespace racelab {
 
@@ -31,7 +31,19 @@ int UsageError(const std::string& sentence, const char* name, const char* usage)
 
 bool IsProgram(const std::string& name)
 {
-    return name == "galmee" || name == "mutu";
+    return FindProgram(name).lesson != nullptr;
+}
+
+std::optional<Chosen> ChooseVariant(const std::string& program, const std::string& variant,
+                                    const char* command, const char* usage, int& status)
+{
+    Chosen chosen{FindProgram(program), nullptr};
+    chosen.variant = VariantFor(chosen.program, variant);
+    if (chosen.variant == nullptr) {
+        status = UsageError(chosen.program.lesson->NotAVariant(variant), command, usage);
+        return std::nullopt;
+    }
+    return chosen;
 }
 
 CLI::Validator Number(const std::string& what, long min, long max)
@@ -49,27 +61,17 @@ CLI::Validator Number(const std::string& what, long min, long max)
         "", "");
 }
 
-CLI::Validator Lock()
-{
-    return CLI::Validator(
-        [](std::string& name) -> std::string {
-            if (FindPlacement(name) != nullptr)
-                return {};
-            return NotAPlacement(name);
-        },
-        "", "");
-}
-
 CLI::Validator Program()
 {
     return CLI::Validator(
         [](std::string& name) -> std::string {
             if (IsProgram(name))
                 return {};
-            return name + " is not a program of the suite; give mutu or galmee" +
-                (name == "Galmee" || name == "Mutu" || name == "GALMEE" || name == "MUTU"
-                     ? " (in small letters)"
-                     : "");
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return name + " is not a program of the suite; give " + ProgramNames() +
+                (IsProgram(lower) ? " (in small letters)" : "");
         },
         "", "");
 }

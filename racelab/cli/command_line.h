@@ -8,7 +8,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "lessons/catalogue.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,15 +37,23 @@ std::vector<CommandLine> CommandLines();
 int UsageError(const std::string& sentence, const char* name = nullptr,
                const char* usage = nullptr);
 
-// "galmee" or "mutu".
+// A program of the suite: "galmee", "mutu", ...
 bool IsProgram(const std::string& name);
 
 // The checks of the options' values, each failing with a sentence: a
-// number from min to max written in digits only, a placement of the lock,
-// a program of the suite.
+// number from min to max written in digits only, a program of the suite.
 CLI::Validator Number(const std::string& what, long min, long max);
-CLI::Validator Lock();
 CLI::Validator Program();
+
+// The program's lesson and the variant that a command names (its --lock,
+// or the program's own), or the refusal of a name that is no variant of
+// that lesson, said with the command's usage; 2 then.
+struct Chosen {
+    ProgramOf program;
+    const Variant* variant = nullptr;
+};
+std::optional<Chosen> ChooseVariant(const std::string& program, const std::string& variant,
+                                    const char* command, const char* usage, int& status);
 
 // Each command's line; its fields live as long as the line.
 CommandLine ExploreCommandLine();

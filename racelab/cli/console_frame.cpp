@@ -7,28 +7,20 @@ namespace racelab {
 namespace {
 
 // Select Graphic Rendition: each colour from the plain one, so that nothing
-// of the previous colour stays.
-const char* Rendition(Colour colour)
+// of the previous colour stays; as the palette says.
+std::string Rendition(Colour colour)
 {
-    switch (colour) {
-    case Colour::Sort:
-        return "\x1b[0;1;36m";
-    case Colour::Multiply:
-        return "\x1b[0;1;33m";
-    case Colour::Marked:
-        return "\x1b[0;32;7m";
-    case Colour::Damage:
-        return "\x1b[0;1;31m";
-    case Colour::Lock:
-        return "\x1b[0;35m";
-    case Colour::Dim:
-        return "\x1b[0;90m";
-    case Colour::Title:
-        return "\x1b[0;1m";
-    case Colour::Plain:
-        break;
-    }
-    return "\x1b[0m";
+    const Shade& shade = ShadeOf(colour);
+    std::string sequence = "\x1b[0";
+    if (shade.bold)
+        sequence += ";1";
+    if (shade.basic != 0)
+        sequence += ";3" + std::to_string(shade.basic);
+    if (shade.reverse)
+        sequence += ";7";
+    if (shade.dim)
+        sequence += ";90";
+    return sequence + "m";
 }
 
 bool Printable(char c)

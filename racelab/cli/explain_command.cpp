@@ -13,7 +13,6 @@
 #include "cli/picture_files.h"
 #include "cli/report.h"
 #include "console.h"
-#include "execution/placements.h"
 #include "launch/launch.h"
 #include "tell/explanation.h"
 #include "views/svg.h"
@@ -54,9 +53,9 @@ Input ReadInput(const std::string& file)
         input.name = "standard input";
         if (StandardInputIsTerminal()) {
             runtime::ConsoleStream& err = StandardError();
-            err << "Paste the output of mutu or galmee, then end it with Ctrl-D on a line of its "
-                   "own (Ctrl-Z and Enter on Windows)."
-                << runtime::endl;
+            const std::string asked = "Paste the output of " + ProgramNames() +
+                ", then end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows).";
+            err << asked.c_str() << runtime::endl;
         }
         ReadAll(stdin, input);
         return input;
@@ -87,14 +86,14 @@ Input ReadInput(const std::string& file)
 // schedule was told; gives the exit status.
 int Tell(const ExplainCommand& command, const Explanation& explanation)
 {
-    if (explanation.status == 2)
+    if (explanation.status == Explanation::Status::Refused)
         return Refuse(explanation.refusal);
     Say(explanation.text);
     if (!command.svg.empty() && explanation.schedule) {
-        if (const auto failed =
-                WriteFile(command.svg,
-                          Picture(explanation.pictureTitle, *explanation.schedule,
-                                  explanation.told.traced, explanation.told.causes))) {
+        if (const auto failed = WriteFile(command.svg,
+                                          Picture(*explanation.lesson, explanation.pictureTitle,
+                                                  *explanation.schedule, explanation.told.traced,
+                                                  explanation.told.causes))) {
             runtime::cout.Flush();
             return Refuse(*failed);
         }
@@ -102,7 +101,7 @@ int Tell(const ExplainCommand& command, const Explanation& explanation)
         SayLine("The picture of this schedule is in " + command.svg + ".");
     }
     runtime::cout.Flush();
-    return explanation.status;
+    return explanation.ExitStatus();
 }
 
 // Takes explain's words: a program and a file, or a program, or a file;
@@ -116,7 +115,7 @@ std::optional<std::string> TakeWords(const std::string& first, const std::string
         return std::nullopt;
     }
     if (!second.empty())
-        return first + " is not a program of the suite; give mutu or galmee, then the file";
+        return first + " is not a program of the suite; give " + ProgramNames() + ", then the file";
     command.file = first;
     return std::nullopt;
 }
@@ -135,13 +134,15 @@ int Execute(const ExplainCommand& command)
         return Tell(command, ExplainSavedSchedule(input.bytes, input.name));
     }
 
-    const Placement* placement = PlacementFor(command.program, command.lock);
-    if (placement == nullptr)
-        return Refuse(NotAPlacement(command.lock));
+    const ProgramOf program = FindProgram(command.program);
+    const Variant* variant = VariantFor(program, command.lock);
+    if (variant == nullptr)
+        return Refuse(program.lesson->NotAVariant(command.lock));
     const Input input = ReadInput(command.file);
     if (!input.problem.empty())
         return Refuse(input.problem);
-    return Tell(command, ExplainOutput(command.program, *placement, input.bytes, input.name));
+    return Tell(command,
+                ExplainOutput(*program.lesson, command.program, *variant, input.bytes, input.name));
 }
 
 CommandLine ExplainCommandLine()
@@ -172,7 +173,6 @@ CommandLine ExplainCommandLine()
             app.add_option("--lock", line->command.lock,
                            "search the workers with another placement of the lock (racelab help "
                            "locks)")
-                ->check(Lock())
                 ->type_name("NAME");
             app.add_option("--schedule", line->command.schedule,
                            "tell the schedule saved in FILE (by play's w) instead of searching")
@@ -190,6 +190,11 @@ CommandLine ExplainCommandLine()
                     "explain", kUsage);
             if (const auto problem = TakeWords(line->first, line->second, line->command))
                 return UsageError(*problem);
+            int status = 0;
+            if (line->command.schedule.empty() &&
+                !ChooseVariant(line->command.program, line->command.lock, "explain", kUsage,
+                               status))
+                return status;
             return Execute(line->command);
         }};
 }

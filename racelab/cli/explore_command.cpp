@@ -6,18 +6,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "array_steps.h"
 #include "causes/words.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
 #include "console.h"
-#include "execution/bodies.h"
-#include "execution/placements.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
-#include "search/locked_outputs.h"
+#include "tell/lock_table.h"
 #include "tell/story.h"
 #include "views/svg.h"
 
@@ -30,22 +27,16 @@ std::string Bound(int k)
     return k == 0 ? "0" : "<= " + std::to_string(k);
 }
 
-// How often the multiply worker may have doubled a value: "0 to 100 times".
-std::string Doublings()
-{
-    return "0 to " + std::to_string(kDoublings) + " times";
-}
-
 // The stories told, each with the kinds it was the simplest schedule of.
-using Stories = std::vector<std::pair<Told, std::vector<Damage>>>;
+using Stories = std::vector<std::pair<Told, std::vector<int>>>;
 
 // What explore prints of one exploration, part by part.
 class ExploreReport {
 public:
-    ExploreReport(const ExploreCommand& command, const Placement& placement,
+    ExploreReport(const ExploreCommand& command, const Lesson& lesson, const Variant& variant,
                   const ExploreOptions& options, const Explored& explored, double seconds)
-        : command_(command), placement_(placement), options_(options), explored_(explored),
-          seconds_(seconds), guarded_(placement.name == "whole"),
+        : command_(command), lesson_(lesson), variant_(variant), options_(options),
+          explored_(explored), seconds_(seconds), guarded_(&variant == &lesson.Reference()),
           deepest_(static_cast<int>(explored.schedules.size()) - 1)
     {
     }
@@ -64,26 +55,15 @@ public:
     }
 
 private:
-    bool Damaged() const
-    {
-        return std::any_of(explored_.simplest.begin(), explored_.simplest.end(),
-                           [](const auto& schedule) { return schedule.has_value(); });
-    }
-
     void Heading() const
     {
-        SayLine(WorkersOf(placement_, true) +
-                (placement_.name == "none" ? ", without the lock: "
-                     : guarded_            ? ", with the lock: "
-                                           : ": ") +
+        SayLine(lesson_.WorkersOf(variant_, true) + std::string(variant_.qualifier) + ": " +
                 "every schedule with at most " +
                 Counted(static_cast<std::uint64_t>(options_.maxPreemptions), "preemption",
                         "preemptions") +
-                ", both start orders" +
+                (lesson_.Threads().size() == 2 ? ", both start orders" : ", every start order") +
                 (explored_.complete ? ", which is every schedule there is." : "."));
-        SayLine("(A step is one element read, one element write or one insertion into the "
-                "stream; a preemption switches to the other worker while the running one could "
-                "go on.)");
+        SayLine("(" + std::string(lesson_.Words().steps) + ")");
         SayLine();
     }
 
@@ -101,36 +81,37 @@ private:
         for (int k = 0; k <= deepest_; ++k)
             header += RightAligned(Bound(k), 12);
         SayLine(header);
-        for (const Damage damage : kAllDamage) {
-            std::string row = LeftAligned("  " + DamageText(damage), 56);
+        for (std::size_t damage = 0; damage < lesson_.Kinds().size(); ++damage) {
+            std::string row = LeftAligned("  " + lesson_.Kinds()[damage].name, 56);
             for (int k = 0; k <= deepest_; ++k)
-                row += RightAligned(Grouped(explored_.DamagedUpTo(damage, k)), 12);
+                row +=
+                    RightAligned(Grouped(explored_.DamagedUpTo(static_cast<int>(damage), k)), 12);
             SayLine(row);
         }
         SayLine();
     }
 
-    // That every value was one the workers can make, and, with the lock,
-    // that the outputs are the ones it allows; 1 when either fails.
+    // That the lesson's invariant held, and, for the reference, that the
+    // outputs are the ones it allows; 1 when either fails.
     int Checks() const
     {
         int status = 0;
+        const LessonWords& words = lesson_.Words();
         if (explored_.invariantBroken == 0) {
-            SayLine("  In every schedule every element written and every value printed was an "
-                    "initial value doubled " +
-                    Doublings() + ", modulo 2^32.");
+            if (!words.invariant.empty())
+                SayLine("  In every schedule " + std::string(words.invariant) + ".");
         } else {
             SayLine("  BROKEN: in " + Counted(explored_.invariantBroken, "schedule", "schedules") +
-                    " a value was written that is no initial value doubled " + Doublings() +
-                    "; the simplest: " + Describe(*explored_.simplestBroken) + ".");
+                    " " + std::string(words.broken) + "; the simplest: " +
+                    Describe(*explored_.simplestBroken, lesson_.ThreadNames()) + ".");
             status = 1;
         }
-        if (guarded_) {
-            status = LockChecked() ? status : 1;
-        } else {
+        if (guarded_ && lesson_.ReferenceOutputs() != nullptr) {
+            status = LockChecked(*lesson_.ReferenceOutputs()) ? status : 1;
+        } else if (!guarded_) {
             SayLine("  " + Grouped(explored_.countedOutputs) + " of the " +
-                    Grouped(explored_.distinctOutputs) +
-                    " distinct outputs are ones that mutu's lock allows.");
+                    Grouped(explored_.distinctOutputs) + " distinct outputs are ones that " +
+                    std::string(words.referenceAllows) + ".");
         }
         SayLine("  " + Seconds(seconds_) + " on " + Counted(options_.threads, "thread", "threads") +
                 ", peak memory " + Mebibytes(PeakMemory()) + ".");
@@ -138,14 +119,14 @@ private:
     }
 
     // Whether the outputs are those the lock allows, said either way.
-    bool LockChecked() const
+    bool LockChecked(const std::set<std::string>& allowed) const
     {
-        const LockCheck check = CheckLock(explored_);
-        SayLine("  The lock allows " + Grouped(LockedOutputs().size()) +
+        const LockCheck check = CheckLock(explored_, allowed);
+        SayLine("  The lock allows " + Grouped(allowed.size()) +
                 " distinct outputs; the search reached " + Grouped(check.reached) +
                 " of them and " + Counted(check.outside, "other", "others") + ".");
         if (!check.holds) {
-            SayLine(check.outside > 0 || Damaged()
+            SayLine(check.outside > 0 || explored_.Damaged()
                         ? "  FORBIDDEN: the lock does not keep the two blocks apart."
                         : "  MISSING: the whole space was searched, and some outputs that the lock "
                           "allows are never printed.");
@@ -164,25 +145,27 @@ private:
     Stories TellSimplest() const
     {
         Stories told;
-        if (!Damaged())
+        if (!explored_.Damaged())
             return told;
         SayLine();
         SayLine("The simplest schedule (fewest preemptions, then earliest) that shows each kind:");
-        for (const Damage damage : kAllDamage) {
-            const auto& schedule = explored_.simplest[static_cast<std::size_t>(damage)];
+        for (std::size_t kind = 0; kind < lesson_.Kinds().size(); ++kind) {
+            const auto& schedule = explored_.simplest[kind];
             if (!schedule)
                 continue;
+            const int damage = static_cast<int>(kind);
             SayLine();
-            SayLine("-- " + DamageText(damage));
+            SayLine("-- " + lesson_.Kind(damage).name);
             const auto same = std::find_if(told.begin(), told.end(), [&](const auto& entry) {
                 return entry.first.traced.schedule == *schedule;
             });
             if (same != told.end()) {
-                SayLine("  The same schedule as for \"" + DamageText(same->second.front()) + "\".");
+                SayLine("  The same schedule as for \"" + lesson_.Kind(same->second.front()).name +
+                        "\".");
                 same->second.push_back(damage);
                 continue;
             }
-            told.emplace_back(Story(placement_.bodies, *schedule), std::vector<Damage>{damage});
+            told.emplace_back(Story(lesson_, variant_, *schedule), std::vector<int>{damage});
             Say(told.back().first.text);
         }
         return told;
@@ -194,14 +177,15 @@ private:
     {
         std::vector<std::string> written;
         for (const auto& [story, damages] : told) {
-            for (const Damage damage : damages) {
+            for (const int damage : damages) {
                 const std::string path = (std::filesystem::path(command_.svgDirectory) /
-                                          (std::string(PictureName(damage)) + ".svg"))
+                                          (lesson_.Kind(damage).picture + ".svg"))
                                              .string();
-                const std::string title =
-                    command_.program + ": the simplest schedule that shows " + DamageText(damage);
-                if (const auto failed = WriteFile(
-                        path, Picture(title, story.traced.schedule, story.traced, story.causes))) {
+                const std::string title = command_.program + ": the simplest schedule that shows " +
+                    lesson_.Kind(damage).name;
+                if (const auto failed = WriteFile(path,
+                                                  Picture(lesson_, title, story.traced.schedule,
+                                                          story.traced, story.causes))) {
                     runtime::cout.Flush();
                     Refuse(*failed);
                     return false;
@@ -218,7 +202,8 @@ private:
     }
 
     const ExploreCommand& command_;
-    const Placement& placement_;
+    const Lesson& lesson_;
+    const Variant& variant_;
     const ExploreOptions& options_;
     const Explored& explored_;
     const double seconds_;
@@ -230,36 +215,40 @@ private:
 
 int Execute(const ExploreCommand& command)
 {
-    const Placement* placement = PlacementFor(command.program, command.lock);
-    if (placement == nullptr)
-        return Refuse(NotAPlacement(command.lock));
+    const ProgramOf program = FindProgram(command.program);
+    const Variant* variant = VariantFor(program, command.lock);
+    if (variant == nullptr)
+        return Refuse(program.lesson->NotAVariant(command.lock));
+    const Lesson& lesson = *program.lesson;
     if (!command.svgDirectory.empty())
         if (const auto unwritable = CannotWriteInto(command.svgDirectory))
             return Refuse(*unwritable);
-    const bool guarded = placement->name == "whole";
+    const bool guarded = variant == &lesson.Reference();
     ExploreOptions options;
-    // With the lock, three preemptions reach every schedule there is.
-    options.maxPreemptions = command.maxPreemptions.value_or(guarded ? 3 : 2);
+    options.maxPreemptions = command.maxPreemptions.value_or(variant->preemptions);
     options.keepOutputs = guarded;
     options.threads = options.maxPreemptions >= 2 ? Cores() : 1;
-    // Every other placement is measured against mutu's outputs by their hashes.
+    // Every other variant is measured against the reference's outputs by
+    // their hashes.
     std::unordered_set<TextHash, TextHashHasher> allowed;
     if (!guarded) {
-        for (const std::string& output : LockedOutputs())
+        for (const std::string& output : ReferencePrints(lesson))
             allowed.insert(HashText(output));
         options.counted = &allowed;
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const Explored explored = Explore(placement->bodies, options);
-    return ExploreReport(command, *placement, options, explored, SecondsSince(start)).Print();
+    const Explored explored = Explore(lesson.SetupOf(*variant), options);
+    return ExploreReport(command, lesson, *variant, options, explored, SecondsSince(start)).Print();
 }
 
 CommandLine ExploreCommandLine()
 {
     auto explore = std::make_shared<ExploreCommand>();
+    static const char* const kUsage =
+        "explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]";
     return {
-        "explore", "explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]", "",
+        "explore", kUsage, "",
         [explore](CLI::App& app) {
             app.description(
                 "Visits every schedule of the two workers of galmee (the default) or mutu with at "
@@ -273,7 +262,6 @@ CommandLine ExploreCommandLine()
                            "another placement of the lock (racelab help locks): none, whole, "
                            "late, announce, two-locks, doubling, swap, doubling+swap, "
                            "pass+doubling")
-                ->check(Lock())
                 ->type_name("NAME");
             app.add_option("--preemptions", explore->maxPreemptions,
                            "K, 0 to 3: 2 when not given, and 3 for mutu's lock (3 reaches "
@@ -285,7 +273,12 @@ CommandLine ExploreCommandLine()
                            "picture each (DIR/lost-value.svg, ...); DIR is made when missing")
                 ->type_name("DIR");
         },
-        [explore] { return Execute(*explore); }};
+        [explore] {
+            int status = 0;
+            if (!ChooseVariant(explore->program, explore->lock, "explore", kUsage, status))
+                return status;
+            return Execute(*explore);
+        }};
 }
 
 }  // namespace racelab

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
-#include "search/lock_table.h"
+#include "lessons/catalogue.h"
 #include "tell/lock_lessons.h"
 
 namespace racelab {
@@ -15,10 +15,11 @@ int Execute(const LocksCommand&)
 {
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = Cores();
-    const auto table = ExploreEachPlacement(threads);
+    const Lesson& lesson = *Lessons().front();
+    const auto table = ExploreEachVariant(lesson, threads);
     const double seconds = SecondsSince(start);
 
-    const LockLessons told = TellLocks(table);
+    const LockLessons told = TellLocks(lesson, table);
     SayLine(told.intro);
     SayLine();
     SayLine(told.header);

@@ -7,10 +7,10 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/picture_files.h"
 #include "cli/play_terminal.h"
 #include "cli/report.h"
 #include "console.h"
-#include "execution/placements.h"
 #include "launch/launch.h"
 #include "views/play.h"
 
@@ -35,11 +35,20 @@ bool ReadSize(const std::string& size, std::size_t& width, std::size_t& height)
 
 }  // namespace
 
+Game::Answer Press(Game& game, char key)
+{
+    const Game::Answer answer = game.Press(key);
+    if (answer == Game::Answer::Save)
+        game.Stored(!WriteFile(game.SaveName(), game.ToSave()).has_value());
+    return answer;
+}
+
 int Execute(const PlayCommand& command)
 {
-    const Placement* placement = PlacementFor(command.program, command.lock);
-    if (placement == nullptr)
-        return Refuse(NotAPlacement(command.lock));
+    const ProgramOf program = FindProgram(command.program);
+    const Variant* variant = VariantFor(program, command.lock);
+    if (variant == nullptr)
+        return Refuse(program.lesson->NotAVariant(command.lock));
 
     std::string keys = command.keys;
     if (!command.keyFile.empty()) {
@@ -58,7 +67,7 @@ int Execute(const PlayCommand& command)
                           "plays a script without one");
     }
 
-    Game game(command.program, *placement, command.save);
+    Game game(*program.lesson, command.program, *variant, command.save);
     if (!scripted)
         return PlayAtTerminal(game);
     // Each key is answered as at a terminal, screen and all; the last
@@ -66,7 +75,7 @@ int Execute(const PlayCommand& command)
     for (const char key : keys) {
         if (key == ' ' || key == '\n' || key == '\r' || key == '\t')
             continue;
-        if (game.Press(key) == Game::Answer::Quit)
+        if (Press(game, key) == Game::Answer::Quit)
             break;
         (void)PlayScreen(game, command.width, command.height);
     }
@@ -103,7 +112,6 @@ CommandLine PlayCommandLine()
                 ->check(Program());
             app.add_option("--lock", line->command.lock,
                            "another placement of the lock (racelab help locks)")
-                ->check(Lock())
                 ->type_name("NAME");
             auto* keys = app.add_option("--keys", line->command.keys,
                                         "the keys to play, then print the screen");
@@ -122,6 +130,9 @@ CommandLine PlayCommandLine()
                                   "each from 20 to 1000, and " +
                                       line->size + " is not",
                                   "play", kUsage);
+            int status = 0;
+            if (!ChooseVariant(line->command.program, line->command.lock, "play", kUsage, status))
+                return status;
             return Execute(line->command);
         }};
 }

@@ -16,4 +16,8 @@ bool TerminalPlayAvailable();
 // Draws the game and feeds it the keys until it quits; gives the exit status.
 int PlayAtTerminal(Game& game);
 
+// Presses the key, and when the game asks for the schedule made to be
+// saved, writes it where the game names; what the game answered.
+Game::Answer Press(Game& game, char key);
+
 }  // namespace racelab

@@ -23,11 +23,9 @@ public:
         if (has_colors()) {
             start_color();
             use_default_colors();
-            init_pair(1, COLOR_CYAN, -1);     // the sort
-            init_pair(2, COLOR_YELLOW, -1);   // the multiply worker
-            init_pair(3, COLOR_GREEN, -1);    // a marked line
-            init_pair(4, COLOR_RED, -1);      // damage
-            init_pair(5, COLOR_MAGENTA, -1);  // the lock
+            // A pair for each basic colour, numbered as the colour.
+            for (short basic = 1; basic <= 7; ++basic)
+                init_pair(basic, basic, -1);
         }
     }
     CursesScreen(const CursesScreen&) = delete;
@@ -35,27 +33,18 @@ public:
     ~CursesScreen() { endwin(); }
 };
 
+// A colour as the palette says a terminal shows it.
 attr_t Attribute(Colour colour)
 {
-    switch (colour) {
-    case Colour::Sort:
-        return COLOR_PAIR(1) | A_BOLD;
-    case Colour::Multiply:
-        return COLOR_PAIR(2) | A_BOLD;
-    case Colour::Marked:
-        return COLOR_PAIR(3) | A_REVERSE;
-    case Colour::Damage:
-        return COLOR_PAIR(4) | A_BOLD;
-    case Colour::Lock:
-        return COLOR_PAIR(5);
-    case Colour::Dim:
-        return A_DIM;
-    case Colour::Title:
-        return A_BOLD;
-    case Colour::Plain:
-        break;
-    }
-    return A_NORMAL;
+    const Shade& shade = ShadeOf(colour);
+    attr_t attribute = shade.basic != 0 ? COLOR_PAIR(shade.basic) : A_NORMAL;
+    if (shade.bold)
+        attribute |= A_BOLD;
+    if (shade.reverse)
+        attribute |= A_REVERSE;
+    if (shade.dim)
+        attribute |= A_DIM;
+    return attribute;
 }
 
 void Draw(const Game& game)
@@ -93,7 +82,7 @@ int PlayAtTerminal(Game& game)
             continue;
         if (key < 0 || key > 126)
             continue;
-        if (game.Press(static_cast<char>(key)) == Game::Answer::Quit)
+        if (Press(game, static_cast<char>(key)) == Game::Answer::Quit)
             return 0;
     }
 }

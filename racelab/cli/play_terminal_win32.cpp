@@ -153,30 +153,28 @@ private:
     ConsoleMode mode_;
 };
 
-// The console's attributes for a colour, as the curses front end shows it,
-// on the user's own background; plain is the user's own colours.
+// The console's attributes for a colour, as the palette says a terminal
+// shows it, on the user's own background; plain is the user's own colours.
 WORD Attributes(Colour colour, WORD plain)
 {
+    const Shade& shade = ShadeOf(colour);
     const WORD background = plain & 0xF0;
-    switch (colour) {
-    case Colour::Sort:
-        return background | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
-    case Colour::Multiply:
-        return background | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY;
-    case Colour::Marked:  // reversed: the background's colour on green
-        return static_cast<WORD>(BACKGROUND_GREEN | (background >> 4));
-    case Colour::Damage:
-        return background | FOREGROUND_RED | FOREGROUND_INTENSITY;
-    case Colour::Lock:
-        return background | FOREGROUND_RED | FOREGROUND_BLUE;
-    case Colour::Dim:
+    // A terminal's basic colour numbers red 1, green 2, blue 4; the
+    // console's, blue 1, green 2, red 4.
+    WORD foreground = 0;
+    if ((shade.basic & 1) != 0)
+        foreground |= FOREGROUND_RED;
+    if ((shade.basic & 2) != 0)
+        foreground |= FOREGROUND_GREEN;
+    if ((shade.basic & 4) != 0)
+        foreground |= FOREGROUND_BLUE;
+    if (shade.reverse)  // the background's colour on the colour
+        return static_cast<WORD>((foreground << 4) | (background >> 4));
+    if (shade.dim)
         return background | FOREGROUND_INTENSITY;
-    case Colour::Title:
-        return plain | FOREGROUND_INTENSITY;
-    case Colour::Plain:
-        break;
-    }
-    return plain;
+    if (shade.basic == 0)
+        return shade.bold ? static_cast<WORD>(plain | FOREGROUND_INTENSITY) : plain;
+    return background | foreground | (shade.bold ? FOREGROUND_INTENSITY : 0);
 }
 
 // Draws cell by cell on a screen buffer of its own, shown in place of the
@@ -361,7 +359,7 @@ int PlayAtTerminal(Game& game)
             switch (next.kind) {
             case Input::Key:
                 for (unsigned i = 0; i < next.repeats; ++i)
-                    if (game.Press(next.key) == Game::Answer::Quit)
+                    if (Press(game, next.key) == Game::Answer::Quit)
                         return 0;
                 break;
             case Input::Resized:

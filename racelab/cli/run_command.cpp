@@ -12,14 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "causes/verdict.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
-#include "execution/bodies.h"
 #include "search/explorer.h"
-#include "search/text_search.h"
 #include "tell/story.h"
 #include "thread.h"
 
@@ -81,26 +78,33 @@ struct Entry {
     Verdict verdict;
 };
 
+// What a program's runs are judged by: its lesson and its variant.
+struct Judged {
+    const Lesson& lesson;
+    const Variant& variant;
+    bool guarded;  // the lesson's reference program
+};
+
 // Adds what a schedule that prints the output shows, beyond what its text
 // shows for certain, as possible.
-void AddFromSchedule(const Bodies& bodies, Entry& entry)
+void AddFromSchedule(const Judged& judged, Entry& entry)
 {
-    const TextSearchResult found = FindSchedule(bodies, entry.output);
+    const TextSearchResult found = judged.lesson.FindSchedule(judged.variant, entry.output);
     if (!found.schedule)
         return;
-    Execution execution(bodies);
+    Execution execution(judged.lesson.SetupOf(judged.variant));
     Outcome outcome;
     execution.Run(*found.schedule, {}, outcome);
-    for (const Damage damage : kAllDamage)
+    for (std::size_t damage = 0; damage < judged.lesson.Kinds().size(); ++damage)
         if (outcome.damage.Has(damage))
             entry.verdict.Add(false, damage, "a schedule that prints it shows it");
 }
 
-std::string Marked(const Entry& entry, std::size_t number)
+std::string Marked(const Judged& judged, const Entry& entry, std::size_t number)
 {
     std::string text(1, '#');
     text += std::to_string(number) + ", printed " + Counted(entry.runs, "time", "times") + ":\n";
-    return text + MarkedLines(entry.output);
+    return text + judged.lesson.MarkedLines(entry.output);
 }
 
 // What the runs printed: each distinct output with its runs, most frequent
@@ -176,15 +180,15 @@ std::optional<std::string> Keep(const std::string& directory, const std::vector<
 
 // Judges each output by its text, and those the lock forbids by a schedule
 // too; the runs that printed what the lock forbids.
-std::uint64_t Judge(std::vector<Entry>& entries, const Bodies& bodies, bool guarded)
+std::uint64_t Judge(std::vector<Entry>& entries, const Judged& judged)
 {
     std::uint64_t racyRuns = 0;
     for (Entry& entry : entries) {
-        entry.verdict = JudgeText(entry.output);
+        entry.verdict = judged.lesson.Judge(entry.output);
         if (!entry.verdict.locked) {
             racyRuns += entry.runs;
-            if (entry.verdict.wellFormed && !guarded)
-                AddFromSchedule(bodies, entry);
+            if (entry.verdict.wellFormed && !judged.guarded)
+                AddFromSchedule(judged, entry);
         }
     }
     return racyRuns;
@@ -193,8 +197,9 @@ std::uint64_t Judge(std::vector<Entry>& entries, const Bodies& bodies, bool guar
 // The histogram: a row for each of the most frequent outputs with its
 // verdict, one for the rest; 1 when the lock's program printed what the
 // lock forbids.
-int PrintHistogram(const std::vector<Entry>& entries, std::uint64_t total, bool guarded)
+int PrintHistogram(const std::vector<Entry>& entries, std::uint64_t total, const Judged& judged)
 {
+    const bool guarded = judged.guarded;
     SayLine("   runs   share  output  verdict");
     int status = 0;
     std::uint64_t restRuns = 0;
@@ -209,7 +214,7 @@ int PrintHistogram(const std::vector<Entry>& entries, std::uint64_t total, bool 
         SayLine(RightAligned(Grouped(entry.runs), 7) + RightAligned(Percent(entry.runs, total), 8) +
                 "  #" + LeftAligned(std::to_string(i + 1), 6) +
                 (guarded && !entry.verdict.locked ? "FORBIDDEN: " : "") +
-                VerdictText(entry.verdict));
+                VerdictText(judged.lesson, entry.verdict));
     }
     if (entries.size() > kRows)
         SayLine(RightAligned(Grouped(restRuns), 7) + RightAligned(Percent(restRuns, total), 8) +
@@ -240,13 +245,17 @@ void PrintHeading(const RunCommand& command, const std::string& path, Capture ca
 // The lines under the histogram: how many outputs and racy runs, the runs
 // that failed, where the outputs were kept, and what the verdicts mean.
 // Whether some run ended with an exit status other than 0.
-bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t racyRuns, bool guarded)
+bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t racyRuns,
+                  const Judged& judged)
 {
+    const bool guarded = judged.guarded;
     const std::size_t outputs = runs.entries.size();
     SayLine();
     SayLine(Counted(outputs, "distinct output", "distinct outputs") + "; " +
             Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, runs.total) +
-            ") printed what " + (guarded ? "the lock forbids." : "mutu never can."));
+            ") printed what " +
+            (guarded ? "the lock forbids."
+                     : std::string(judged.lesson.Reference().program) + " never can."));
     if (runs.failed > 0)
         SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
     if (!command.keep.empty())
@@ -263,8 +272,9 @@ bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t rac
 
 // The outputs themselves: the one asked for, or the most frequent of all and
 // the most frequent racy ones.
-void ShowOutputs(const std::vector<Entry>& entries, int show, bool guarded)
+void ShowOutputs(const std::vector<Entry>& entries, int show, const Judged& judged)
 {
+    const bool guarded = judged.guarded;
     std::vector<std::size_t> shown;
     if (show > 0) {
         shown.push_back(static_cast<std::size_t>(show) - 1);
@@ -276,23 +286,23 @@ void ShowOutputs(const std::vector<Entry>& entries, int show, bool guarded)
     }
     for (const std::size_t i : shown) {
         SayLine();
-        Say(Marked(entries[i], i + 1));
+        Say(Marked(judged, entries[i], i + 1));
     }
 }
 
 // Output #number, marked, and the schedule behind it.
-void ExplainOutput(const std::vector<Entry>& entries, int number, const Bodies& bodies)
+void ExplainOutput(const std::vector<Entry>& entries, int number, const Judged& judged)
 {
     const auto i = static_cast<std::size_t>(number) - 1;
     SayLine();
-    Say(Marked(entries[i], i + 1));
+    Say(Marked(judged, entries[i], i + 1));
     SayLine();
-    const TextSearchResult found = FindSchedule(bodies, entries[i].output);
+    const TextSearchResult found = judged.lesson.FindSchedule(judged.variant, entries[i].output);
     if (found.schedule) {
         SayLine("How #" + std::to_string(i + 1) + " comes about, with " +
-                Counted(found.schedule->preemptions.size(), "preemption", "preemptions") +
+                Counted(found.schedule->Preemptions(), "preemption", "preemptions") +
                 (found.fewestProven ? ", the fewest that print it:" : ", the fewest found:"));
-        Say(Story(bodies, *found.schedule).text);
+        Say(Story(judged.lesson, judged.variant, *found.schedule).text);
     } else {
         SayLine(found.impossible
                     ? "No schedule of the workers prints #" + std::to_string(i + 1) + "."
@@ -303,18 +313,23 @@ void ExplainOutput(const std::vector<Entry>& entries, int number, const Bodies& 
 
 // What the runs showed beside what can happen: the fewest preemptions with
 // which some schedule shows each kind.
-void SeenBesidePossible(const std::vector<Entry>& entries, const Bodies& bodies, bool guarded)
+void SeenBesidePossible(const std::vector<Entry>& entries, const Judged& judged)
 {
-    // With the lock none shows in any schedule, as explore mutu shows; the
-    // table needs no more than a single preemption to say so.
+    const Lesson& lesson = judged.lesson;
+    const bool guarded = judged.guarded;
+    const std::string reference(lesson.Reference().program);
+    // With the lock none shows in any schedule, as explore of the
+    // reference shows; the table needs no more than a single preemption to
+    // say so.
     ExploreOptions options;
     options.maxPreemptions = 1;
-    const Explored explored = Explore(bodies, options);
+    const Explored explored = Explore(lesson.SetupOf(judged.variant), options);
     SayLine();
     SayLine("Seen in these runs, and what can happen:");
     SayLine(LeftAligned("  kind of damage", 56) + "certain  possible  fewest preemptions");
     std::vector<std::string> neverSeen;
-    for (const Damage damage : kAllDamage) {
+    for (std::size_t kind = 0; kind < lesson.Kinds().size(); ++kind) {
+        const int damage = static_cast<int>(kind);
         std::uint64_t certain = 0;
         std::uint64_t possible = 0;
         for (const Entry& entry : entries) {
@@ -322,15 +337,16 @@ void SeenBesidePossible(const std::vector<Entry>& entries, const Bodies& bodies,
             possible += entry.verdict.possible.Has(damage) ? entry.runs : 0;
         }
         const int fewest = explored.Fewest(damage);
-        SayLine(LeftAligned("  " + DamageText(damage), 56) + RightAligned(Grouped(certain), 7) +
+        const std::string& name = lesson.Kind(damage).name;
+        SayLine(LeftAligned("  " + name, 56) + RightAligned(Grouped(certain), 7) +
                 RightAligned(Grouped(possible), 10) +
                 RightAligned(fewest < 0 ? (guarded ? "never" : "-") : std::to_string(fewest), 20));
         if (certain + possible == 0 && fewest >= 0)
-            neverSeen.push_back(DamageText(damage));
+            neverSeen.push_back(name);
     }
     if (guarded) {
-        SayLine("With the lock no schedule at all shows any of these: racelab explore mutu "
-                "visits every one.");
+        SayLine("With the lock no schedule at all shows any of these: racelab explore " +
+                reference + " visits every one.");
     } else if (!neverSeen.empty()) {
         std::string kinds;
         for (std::size_t i = 0; i < neverSeen.size(); ++i)
@@ -338,7 +354,8 @@ void SeenBesidePossible(const std::vector<Entry>& entries, const Bodies& bodies,
         SayLine("No run here showed " + kinds + ". Yet a schedule with a single preemption shows " +
                 (neverSeen.size() == 1 ? "it" : "each") +
                 ": a race that no test run shows is still there, and only the lock rules it out "
-                "(racelab explore mutu).");
+                "(racelab explore " +
+                reference + ").");
     }
 }
 
@@ -346,8 +363,9 @@ void SeenBesidePossible(const std::vector<Entry>& entries, const Bodies& bodies,
 
 int Execute(const RunCommand& command)
 {
-    const bool guarded = command.program == "mutu";
-    const Bodies bodies = guarded ? GuardedBodies() : UnguardedBodies();
+    const ProgramOf program = FindProgram(command.program);
+    const Judged judged{*program.lesson, *program.variant,
+                        program.variant == &program.lesson->Reference()};
     const std::string path =
         command.programPath.empty() ? ProgramBeside(command.program) : command.programPath;
     Capture capture = command.capture;
@@ -369,18 +387,18 @@ int Execute(const RunCommand& command)
     if (!command.keep.empty())
         if (const auto unwritable = Keep(command.keep, entries))
             return Refuse(*unwritable);
-    const std::uint64_t racyRuns = Judge(entries, bodies, guarded);
+    const std::uint64_t racyRuns = Judge(entries, judged);
 
     PrintHeading(command, path, capture, runs, terminalMissing);
-    int status = PrintHistogram(entries, runs.total, guarded);
-    if (PrintSummary(command, runs, racyRuns, guarded))
+    int status = PrintHistogram(entries, runs.total, judged);
+    if (PrintSummary(command, runs, racyRuns, judged))
         status = 1;
 
     if (command.explain == 0 || command.show > 0)
-        ShowOutputs(entries, command.show, guarded);
+        ShowOutputs(entries, command.show, judged);
     if (command.explain > 0)
-        ExplainOutput(entries, command.explain, bodies);
-    SeenBesidePossible(entries, bodies, guarded);
+        ExplainOutput(entries, command.explain, judged);
+    SeenBesidePossible(entries, judged);
     runtime::cout.Flush();
     return status;
 }

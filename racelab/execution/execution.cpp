@@ -4,109 +4,102 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "array_steps.h"
 #include "execution/fiber.h"
-#include "printed_lines.h"
 
 namespace racelab {
 
 namespace {
-
-enum class Line : std::uint8_t { None, Unsorted, Sorted, Multiplied, Started };
-constexpr int kLines = static_cast<int>(printed::kLines);
-constexpr std::size_t kNever = static_cast<std::size_t>(-1);
-
-// The text that begins each line, by Line.
-constexpr std::array<std::string_view, kLines + 1> kPrefixes{
-    {{}, prefixes::kUnsorted, prefixes::kSorted, prefixes::kMultiplied, prefixes::kStarted}};
-
-bool IsArrayLine(Line line)
-{
-    return line == Line::Unsorted || line == Line::Sorted || line == Line::Multiplied;
-}
-
-// Every value an element can hold (an initial value doubled 0 to
-// kDoublings times, modulo 2^32), sorted, and beside each value one way it
-// comes about.
-struct PossibleValues {
-    std::vector<std::uint32_t> values;
-    std::vector<Lineage> lineages;
-
-    static const PossibleValues& All()
-    {
-        static const PossibleValues all = [] {
-            std::vector<std::pair<std::uint32_t, Lineage>> entries;
-            for (std::size_t origin = 0; origin < kArraySize; ++origin) {
-                std::uint32_t value = kInitialValues[origin];
-                for (int doublings = 0; doublings <= kDoublings; ++doublings, value *= 2u)
-                    entries.push_back({value,
-                                       {static_cast<std::uint8_t>(origin),
-                                        static_cast<std::uint8_t>(doublings)}});
-            }
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            PossibleValues table;
-            for (const auto& [value, lineage] : entries) {
-                table.values.push_back(value);
-                table.lineages.push_back(lineage);
-            }
-            return table;
-        }();
-        return all;
-    }
-};
 
 unsigned Bit(int lock)
 {
     return 1u << static_cast<unsigned>(lock);
 }
 
-// The step a worker is about to take, as it stands on its own stack while
-// the worker is suspended before it.
+int LowestBit(unsigned bits)
+{
+    int bit = 0;
+    while ((bits & Bit(bit)) == 0)
+        ++bit;
+    return bit;
+}
+
+[[noreturn]] void Misuse(const char* what)
+{
+    std::fprintf(stderr, "racelab: a thread %s\n", what);
+    std::abort();
+}
+
+// The step a thread is about to take, as it stands on its own stack while
+// the thread is suspended before it.
 struct Pending {
     Event::Kind kind = Event::Read;
     int index = 0;
     std::uint32_t value = 0;
     std::string_view text;
+    CodePlace place;
+};
+
+// How deep a thread's helpers may call one another.
+constexpr std::size_t kMostCalls = 4;
+
+// What a thread has done in the run under way; a run starts from {}.
+struct Progress {
+    bool finished = false;
+    unsigned wants = 0;  // a bit per lock whose guard it is inside
+    unsigned holds = 0;
+    int asleepOn = -1;     // the condition it sleeps on, until notified
+    bool waiting = false;  // a LockWait is open
+    Pending pending;
+    std::array<CodePlace, kMaxLocks> guards{};  // where the guard of each lock it wants stands
+    std::array<CodePlace, kMostCalls> calls{};  // the helpers' calls under way, outermost first
+    std::size_t depth = 0;
+    std::int32_t lastEvent = -1;  // its latest step in the trace
 };
 
 }  // namespace
 
-bool IsPossibleValue(std::uint32_t value)
+std::size_t Schedule::Preemptions() const
 {
-    return !LineagesOf(value).empty();
-}
-
-std::span<const Lineage> LineagesOf(std::uint32_t value)
-{
-    const PossibleValues& all = PossibleValues::All();
-    const auto [begin, end] = std::equal_range(all.values.begin(), all.values.end(), value);
-    return std::span<const Lineage>(all.lineages)
-        .subspan(static_cast<std::size_t>(begin - all.values.begin()),
-                 static_cast<std::size_t>(end - begin));
+    return static_cast<std::size_t>(std::count_if(switches.begin(), switches.end(),
+                                                  [](const Switch& s) { return s.preempts; }));
 }
 
 bool Simpler(const Schedule& a, const Schedule& b)
 {
-    if (a.preemptions.size() != b.preemptions.size())
-        return a.preemptions.size() < b.preemptions.size();
+    if (a.Preemptions() != b.Preemptions())
+        return a.Preemptions() < b.Preemptions();
     if (a.first != b.first)
-        return a.first == Worker::Sort;
-    return a.preemptions < b.preemptions;
+        return a.first < b.first;
+    return std::lexicographical_compare(a.switches.begin(), a.switches.end(), b.switches.begin(),
+                                        b.switches.end(), [](const Switch& x, const Switch& y) {
+                                            return x.step != y.step ? x.step < y.step : x.to < y.to;
+                                        });
 }
 
-std::string Describe(const Schedule& schedule)
+std::string Describe(const Schedule& schedule, std::span<const std::string_view> threads)
 {
-    std::string text = std::string(WorkerName(schedule.first)) + " first, ";
-    const auto& points = schedule.preemptions;
-    if (points.empty())
+    const auto name = [&](ThreadId thread) {
+        return thread < threads.size() ? std::string(threads[thread]) : std::to_string(thread);
+    };
+    std::string text = name(schedule.first) + " first, ";
+    const auto& switches = schedule.switches;
+    if (switches.empty())
         return text + "no preemption";
-    text += "preempted after step";
-    text += points.size() > 1 ? "s " : " ";
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    if (threads.size() <= 2) {
+        text += "preempted after step";
+        text += switches.size() > 1 ? "s " : " ";
+        for (std::size_t i = 0; i < switches.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == switches.size() ? " and " : ", ";
+            text += std::to_string(switches[i].step);
+        }
+        return text;
+    }
+    for (std::size_t i = 0; i < switches.size(); ++i) {
         if (i > 0)
-            text += i + 1 == points.size() ? " and " : ", ";
-        text += std::to_string(points[i]);
+            text += i + 1 == switches.size() ? " and " : ", ";
+        text += (switches[i].preempts ? "preempted after step " : "after step ") +
+            std::to_string(switches[i].step) + " for " + name(switches[i].to);
     }
     return text;
 }
@@ -119,52 +112,17 @@ void Outcome::Clear()
     leftTarget = false;
     stopped = false;
     invalidChoice = false;
-    couldPreemptMore = false;
     steps = 0;
+    values.clear();
     next = {};
+    deadlock.clear();
     events.clear();
-    instances.clear();
     waits.clear();
 }
 
-namespace {
-
-// What a worker has done in the run under way; a run starts from {}.
-struct Progress {
-    bool finished = false;
-    unsigned wants = 0;  // a bit per lock whose guard it is inside
-    unsigned holds = 0;
-    bool waiting = false;  // a LockWait is open
-    Pending pending;
-    Line line = Line::None;
-    // The instances of the last two values read, older first, and the
-    // writes since: which value a write carries follows from the shape of
-    // the steps (a doubling writes twice its read; a swap writes its second
-    // read, then its first).
-    std::array<std::int16_t, 2> reads{-1, -1};
-    int writesSinceRead = 0;
-    std::int32_t lastEvent = -1;  // its latest step in the trace
-};
-
-// What the run under way has shown so far of the damage that is decided
-// from its steps as they come (Execution::Finish decides the rest); a run
-// starts from {}.
-struct Watched {
-    // The step at which each line began, by Line.
-    std::array<std::size_t, kLines + 1> begun{{kNever, kNever, kNever, kNever, kNever}};
-    int multiplyWrites = 0;
-    bool unsortedShowsDoubled = false;
-    bool unsortedReadEarly = false;
-    bool sortedDescends = false;
-    bool sortedSeen = false;
-    std::uint32_t lastSorted = 0;
-};
-
-}  // namespace
-
-struct Execution::WorkerState : Progress {
+struct Execution::ThreadState : Progress {
     Execution* execution = nullptr;
-    Worker id = Worker::Sort;
+    ThreadId id = 0;
     Fiber fiber;
 
     unsigned Needs() const { return wants & ~holds; }
@@ -172,100 +130,148 @@ struct Execution::WorkerState : Progress {
 
 namespace {
 
-// Element i holds instance i when a run starts.
-constexpr std::array<std::int16_t, kArraySize> FirstCells()
-{
-    std::array<std::int16_t, kArraySize> cells{};
-    for (std::size_t i = 0; i < kArraySize; ++i)
-        cells[i] = static_cast<std::int16_t>(i);
-    return cells;
-}
-
-// The run under way, but for the workers' own progress and the instances;
-// each run starts from a fresh one.
+// The run under way, but for the threads' own progress; each run starts
+// from a fresh one.
 struct RunState {
-    RunState() = default;
-    RunState(const Schedule& toFollow, const RunOptions& asked, Outcome& toFill)
-        : schedule(&toFollow), options(&asked), outcome(&toFill)
-    {
-    }
-
-    const Schedule* schedule = nullptr;
+    Scheduler* scheduler = nullptr;
+    std::uint32_t askAt = 0;  // the scheduler's AskAt()
     const RunOptions* options = nullptr;
     Outcome* outcome = nullptr;
-    runtime::RandomSequence random;
-    std::size_t nextPreemption = 0;
-    std::uint32_t lastPreemption = 0;
-    Worker running = Worker::Sort;  // the worker that takes the next step
-    Worker onFiber = Worker::Sort;  // the worker whose code runs now
+    ThreadId running = 0;  // the thread that takes the next step
+    ThreadId onFiber = 0;  // the thread whose code runs now
     bool priming = false;
     bool stopped = false;
-    std::array<std::uint32_t, kArraySize> values = kInitialValues;
-    std::array<std::int16_t, kArraySize> cells = FirstCells();
-    Watched watched;
+    bool deadlocked = false;
+    std::array<std::vector<ThreadId>, kMaxConditions> sleepers;  // longest asleep first
 };
 
 }  // namespace
 
 struct Execution::State : RunState {
-    explicit State(Execution& execution, Bodies bodiesToRun)
-        : bodies(bodiesToRun), stream(execution)
+    State(Execution& execution, const Setup& setup)
+        : bodies(setup.bodies), initial(setup.initial),
+          observer(setup.observer != nullptr ? setup.observer() : nullptr), threads(bodies.size())
     {
+        for (std::size_t i = 0; i < threads.size(); ++i) {
+            threads[i].execution = &execution;
+            threads[i].id = static_cast<ThreadId>(i);
+        }
     }
 
-    Bodies bodies;
-    TracedArray array;
-    TracedStream stream;
-    std::array<WorkerState, 2> workers;
-    // Every value the run has made, by instance: the initial values first.
-    // Kept apart from RunState so that each run reuses its memory.
-    std::vector<Instance> instances;
+    std::vector<Body> bodies;
+    std::vector<std::uint32_t> initial;
+    std::unique_ptr<RunObserver> observer;
+    std::vector<ThreadState> threads;
+    std::vector<std::uint32_t> values;
+    unsigned held = 0;  // a bit per lock that some thread holds
+    std::array<runtime::RandomSequence, kMaxThreads> random;
 
-    WorkerState& Of(racelab::Worker id) { return workers[Slot(id)]; }
-    WorkerState& Executing() { return Of(onFiber); }
-    bool HeldByOther(const WorkerState& worker, unsigned locks) const
+    ThreadState& Of(ThreadId id) { return threads[id]; }
+    const ThreadState& Of(ThreadId id) const { return threads[id]; }
+    ThreadState& Executing() { return Of(onFiber); }
+    // The locks of `locks` that another thread than `thread` holds: at
+    // most one thread holds each lock.
+    unsigned HeldByOthers(ThreadId thread, unsigned locks) const
     {
-        return (workers[Slot(Other(worker.id))].holds & locks) != 0;
+        return held & ~threads[thread].holds & locks;
+    }
+    void Take(ThreadState& thread, unsigned locks)
+    {
+        thread.holds |= locks;
+        held |= locks;
+    }
+    void Leave(ThreadState& thread, unsigned locks)
+    {
+        thread.holds &= ~locks;
+        held &= ~locks;
+    }
+    std::optional<ThreadId> Holder(int lock) const
+    {
+        for (const ThreadState& thread : threads)
+            if ((thread.holds & Bit(lock)) != 0)
+                return thread.id;
+        return std::nullopt;
     }
 };
 
-Execution::Execution(Bodies bodies) : state_(std::make_unique<State>(*this, bodies))
+Execution::Execution(const Setup& setup) : state_(std::make_unique<State>(*this, setup))
 {
-    Bind(state_->array, *this);
-    for (const Worker id : {Worker::Sort, Worker::Multiply}) {
-        WorkerState& worker = state_->Of(id);
-        worker.execution = this;
-        worker.id = id;
-    }
-    state_->instances.reserve(kArraySize + kDoublings + 1);
+    if (state_->threads.empty() || state_->threads.size() > kMaxThreads)
+        Misuse("count is out of range: a lesson has one to four threads");
 }
 
 Execution::~Execution() = default;
 
-void Execution::WorkerEntry(void* argument)
+std::size_t Execution::Threads() const
 {
-    WorkerState& worker = *static_cast<WorkerState*>(argument);
-    State& s = *worker.execution->state_;
-    if (worker.id == Worker::Sort)
-        s.bodies.sort(s.array, s.stream);
-    else
-        s.bodies.multiply(s.array, s.stream, s.random);
-    worker.finished = true;
-    s.running = Other(worker.id);
-    worker.fiber.Suspend();
+    return state_->threads.size();
 }
 
-void Execution::SwitchTo(Worker worker)
+void Execution::ThreadEntry(void* argument)
+{
+    ThreadState& thread = *static_cast<ThreadState*>(argument);
+    State& s = *thread.execution->state_;
+    s.bodies[thread.id](*thread.execution, s.random[thread.id]);
+    thread.finished = true;
+    if (s.priming)
+        thread.fiber.Suspend();  // never resumed: it ended before its first step
+    thread.execution->SwitchAway();
+    thread.fiber.Suspend();  // never resumed: the run ends without it
+}
+
+bool Execution::CanGoOn(ThreadId id) const
+{
+    const ThreadState& thread = state_->Of(id);
+    return !thread.finished && thread.asleepOn < 0 && state_->HeldByOthers(id, thread.Needs()) == 0;
+}
+
+ThreadId Execution::NextAfter(ThreadId thread) const
+{
+    const std::size_t count = state_->threads.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        const auto next = static_cast<ThreadId>((thread + i) % count);
+        if (CanGoOn(next))
+            return next;
+    }
+    return thread;
+}
+
+void Execution::SwitchTo(ThreadId thread)
 {
     State& s = *state_;
-    s.running = worker;
+    s.running = thread;
     s.Executing().fiber.Suspend();
 }
 
-bool Execution::CanGoOn(Worker id) const
+void Execution::NoteNextSteps()
 {
-    const WorkerState& worker = state_->workers[Slot(id)];
-    return !worker.finished && !state_->HeldByOther(worker, worker.Needs());
+    State& s = *state_;
+    for (ThreadState& thread : s.threads) {
+        auto& next = s.outcome->next[thread.id];
+        if (thread.finished) {
+            next.reset();
+            continue;
+        }
+        const Pending& pending = thread.pending;
+        const unsigned blocking = s.HeldByOthers(thread.id, thread.Needs());
+        NextStep step;
+        step.kind = pending.kind;
+        step.index = static_cast<std::uint8_t>(pending.index);
+        step.value = pending.value;
+        step.text = pending.text;
+        step.waits = !CanGoOn(thread.id);
+        step.asleep = thread.asleepOn >= 0;
+        step.place = pending.place;
+        if (thread.depth > 0)
+            step.call = thread.calls[0];
+        if (blocking != 0) {
+            step.lock = LowestBit(blocking);
+            step.holder = *s.Holder(step.lock);
+            step.place = thread.guards[static_cast<std::size_t>(step.lock)];
+        }
+        next = std::move(step);
+    }
+    s.outcome->values = s.values;
 }
 
 void Execution::Stop()
@@ -273,292 +279,190 @@ void Execution::Stop()
     State& s = *state_;
     s.stopped = true;
     s.outcome->stopped = true;
-    for (WorkerState& worker : s.workers) {
-        auto& next = s.outcome->next[Slot(worker.id)];
-        if (worker.finished) {
-            next.reset();
-            continue;
-        }
-        next = NextStep{worker.pending.kind, static_cast<std::uint8_t>(worker.pending.index),
-                        worker.pending.value, std::string(worker.pending.text),
-                        s.HeldByOther(worker, worker.Needs())};
-    }
-    s.outcome->values = s.values;
+    NoteNextSteps();
     s.Executing().fiber.Suspend();  // never resumed: the run ends here
 }
 
-void Execution::FollowChoices()
+void Execution::Deadlock()
 {
     State& s = *state_;
-    const std::vector<Worker>& choices = *s.options->choices;
-    for (;;) {
-        const std::uint32_t steps = s.outcome->steps;
-        if (steps >= choices.size())
-            Stop();
-        const Worker me = s.onFiber;
-        const Worker wanted = choices[steps];
-        if (!CanGoOn(wanted)) {
-            s.outcome->invalidChoice = true;
-            Stop();
+    s.deadlocked = true;
+    for (const ThreadState& thread : s.threads) {
+        if (thread.finished)
+            continue;
+        Blocked blocked;
+        blocked.thread = thread.id;
+        if (thread.asleepOn >= 0) {
+            blocked.asleep = true;
+            blocked.id = static_cast<std::uint8_t>(thread.asleepOn);
+            blocked.place = thread.pending.place;
+        } else {
+            const int lock = LowestBit(s.HeldByOthers(thread.id, thread.Needs()));
+            blocked.id = static_cast<std::uint8_t>(lock);
+            blocked.holder = *s.Holder(lock);
+            blocked.place = thread.guards[static_cast<std::size_t>(lock)];
         }
-        if (wanted == me)
-            return;
-        if (CanGoOn(me))
-            s.outcome->schedule.preemptions.push_back(steps);
-        SwitchTo(wanted);
+        s.outcome->deadlock.push_back(blocked);
     }
+    s.Executing().fiber.Suspend();  // never resumed: no thread can go on
 }
 
-void Execution::FollowSchedule()
+std::optional<ThreadId> Execution::Decide()
 {
     State& s = *state_;
-    const auto& preemptions = s.schedule->preemptions;
-    if (s.nextPreemption < preemptions.size() &&
-        s.outcome->steps == preemptions[s.nextPreemption]) {
-        ++s.nextPreemption;
-        s.lastPreemption = s.outcome->steps;
-        SwitchTo(Other(s.onFiber));
+    Moment moment;
+    moment.step = s.outcome->steps;
+    moment.threads = s.threads.size();
+    moment.running = s.onFiber;
+    for (const ThreadState& thread : s.threads)
+        if (CanGoOn(thread.id))
+            moment.canGoOn |= 1u << thread.id;
+    moment.next = NextAfter(s.onFiber);
+    if (moment.canGoOn == 0) {
+        if (std::all_of(s.threads.begin(), s.threads.end(),
+                        [](const ThreadState& thread) { return thread.finished; }))
+            return std::nullopt;
+        Deadlock();
     }
+    const std::optional<ThreadId> chosen = s.scheduler->Next(moment);
+    s.askAt = s.scheduler->AskAt();
+    if (!chosen)
+        Stop();
+    if (*chosen >= moment.threads || !moment.CanGoOn(*chosen)) {
+        s.outcome->invalidChoice = true;
+        Stop();
+    }
+    // A switch is the scheduler's choice where the running thread could go
+    // on, or where it could not and another than the next was chosen.
+    const bool preempts = moment.RunningCanGoOn();
+    if (*chosen != moment.running && (preempts || *chosen != moment.next))
+        s.outcome->schedule.switches.push_back({moment.step, *chosen, preempts});
+    return chosen;
+}
+
+void Execution::SwitchAway()
+{
+    if (const auto next = Decide())
+        SwitchTo(*next);
 }
 
 void Execution::BeforeStep()
 {
     State& s = *state_;
+    // Most steps: the run is past its priming, the scheduler has nothing to
+    // decide before them, and the running thread needs no lock that another
+    // holds. Kept small, so that each step inlines it.
+    const ThreadState& running = s.Executing();
+    if (!s.priming && s.outcome->steps < s.askAt &&
+        s.HeldByOthers(running.id, running.Needs()) == 0)
+        return;
+    Contend();
+}
+
+void Execution::Contend()
+{
+    State& s = *state_;
     if (s.priming)
         s.Executing().fiber.Suspend();  // poised at its first step; the run proper starts next
-    if (s.options->choices != nullptr)
-        FollowChoices();
-    else
-        FollowSchedule();
-
-    // A worker that must wait for a lock cannot take this step: the other
-    // goes on, and this one resumes here once the lock is free.
-    WorkerState& worker = s.Executing();
-    WorkerState& other = s.Of(Other(worker.id));
-    while (s.HeldByOther(worker, worker.Needs())) {
-        if (other.finished || s.HeldByOther(other, other.Needs())) {
-            std::fputs("racelab: the workers wait for each other's locks\n", stderr);
-            std::abort();
+    for (;;) {
+        const ThreadId me = s.onFiber;
+        const ThreadId next = *Decide();  // some thread can go on, or the run ended there
+        if (next == me)
+            return;
+        ThreadState& thread = s.Of(me);
+        const unsigned blocking = s.HeldByOthers(me, thread.Needs());
+        if (s.options->trace && blocking != 0 && !thread.waiting) {
+            s.outcome->waits.push_back({me, LowestBit(blocking), s.outcome->steps, 0});
+            thread.waiting = true;
         }
-        if (s.options->trace && !worker.waiting) {
-            const unsigned blocking = worker.Needs() & other.holds;
-            int lock = 0;
-            while ((blocking & Bit(lock)) == 0)
-                ++lock;
-            s.outcome->waits.push_back({worker.id, lock, s.outcome->steps, 0});
-            worker.waiting = true;
-        }
-        SwitchTo(other.id);
+        SwitchTo(next);
     }
+}
 
-    // The moment before the step, and before the locks it may take.
-    const std::uint32_t steps = s.outcome->steps;
-    if (s.options->choices == nullptr && steps > s.lastPreemption &&
-        s.nextPreemption == s.schedule->preemptions.size() && CanGoOn(other.id)) {
-        s.outcome->couldPreemptMore = true;
-        if (s.options->switchPoints != nullptr)
-            s.options->switchPoints->push_back(steps);
-    }
-    const unsigned taken = worker.Needs();
-    worker.holds |= taken;
-    if (s.options->trace) {
-        if (worker.waiting) {
-            for (auto wait = s.outcome->waits.rbegin(); wait != s.outcome->waits.rend(); ++wait) {
-                if (wait->worker == worker.id) {
-                    wait->until = steps;
-                    break;
-                }
+Event* Execution::TakeStep(Event::Kind kind)
+{
+    State& s = *state_;
+    ThreadState& thread = s.Executing();
+    const unsigned taken = thread.Needs();
+    if (taken != 0 || thread.waiting || s.options->trace)
+        return Record(kind, taken);
+    ++s.outcome->steps;
+    return nullptr;
+}
+
+Event* Execution::Record(Event::Kind kind, unsigned taken)
+{
+    State& s = *state_;
+    ThreadState& thread = s.Executing();
+    if (taken != 0)
+        s.Take(thread, taken);
+    if (thread.waiting) {
+        for (auto wait = s.outcome->waits.rbegin(); wait != s.outcome->waits.rend(); ++wait) {
+            if (wait->thread == thread.id) {
+                wait->until = s.outcome->steps;
+                break;
             }
-            worker.waiting = false;
         }
-        Event event;
-        event.worker = worker.id;
-        event.locksTaken = static_cast<std::uint8_t>(taken);
-        worker.lastEvent = static_cast<std::int32_t>(s.outcome->events.size());
-        s.outcome->events.push_back(event);
+        thread.waiting = false;
     }
     ++s.outcome->steps;
+    if (!s.options->trace)
+        return nullptr;
+    Event& event = s.outcome->events.emplace_back();
+    event.thread = thread.id;
+    event.kind = kind;
+    event.locksTaken = static_cast<std::uint8_t>(taken);
+    event.place = thread.pending.place;
+    if (thread.depth > 0)
+        event.call = thread.calls[0];
+    thread.lastEvent = static_cast<std::int32_t>(s.outcome->events.size() - 1);
+    return &event;
 }
 
-void Execution::Finish()
+void Execution::Observe(Event::Kind kind, int index, std::uint32_t value, std::uint32_t previous,
+                        std::string_view text)
 {
     State& s = *state_;
-    Outcome& outcome = *s.outcome;
-    outcome.values = s.values;
-
-    const Watched& w = s.watched;
-    const auto begun = [&](Line line) { return w.begun[static_cast<std::size_t>(line)]; };
-    if (OutsideLockedOrder(begun(Line::Unsorted), begun(Line::Multiplied), begun(Line::Sorted)))
-        outcome.damage.Add(Damage::LineOrder);
-    if (w.unsortedShowsDoubled && w.unsortedReadEarly)
-        outcome.damage.Add(Damage::UnsortedDoubled);
-    if (w.sortedDescends)
-        outcome.damage.Add(Damage::SortedNotAscending);
-
-    // A value is lost when no element holds anything that stems from it; a
-    // doubling is lost when its result is gone, nothing doubled from it
-    // remains, and yet its value is still there, undoubled.
-    std::vector<bool> alive(s.instances.size(), false);
-    std::array<bool, kArraySize> originPresent{};
-    for (const std::int16_t instance : s.cells) {
-        alive[static_cast<std::size_t>(instance)] = true;
-        originPresent[s.instances[static_cast<std::size_t>(instance)].origin] = true;
-    }
-    for (std::size_t i = s.instances.size(); i-- > 0;) {
-        if (alive[i] && s.instances[i].parent >= 0)
-            alive[static_cast<std::size_t>(s.instances[i].parent)] = true;
-    }
-    if (std::find(originPresent.begin(), originPresent.end(), false) != originPresent.end())
-        outcome.damage.Add(Damage::ValueLost);
-    for (std::size_t i = kArraySize; i < s.instances.size(); ++i) {
-        if (!alive[i] && originPresent[s.instances[i].origin])
-            outcome.damage.Add(Damage::DoublingLost);
-    }
+    if (s.observer != nullptr)
+        s.observer->Step({s.onFiber, kind, index, value, previous, text, s.outcome->steps - 1});
 }
 
-void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome)
+std::uint32_t Execution::Read(int cell, CodePlace place)
 {
     State& s = *state_;
-    static_cast<RunState&>(s) = RunState(schedule, options, outcome);
-    s.instances.clear();
-    for (std::size_t i = 0; i < kArraySize; ++i)
-        s.instances.push_back({static_cast<std::uint8_t>(i), 0, -1});
-    outcome.Clear();
-    const bool choosing = options.choices != nullptr;
-    if (choosing)
-        outcome.schedule = {options.choices->empty() ? Worker::Sort : options.choices->front(), {}};
-    else
-        outcome.schedule = schedule;
-
-    Tracer*& current = Tracer::Current();
-    Tracer* const outer = current;
-    current = this;
-    for (WorkerState& worker : s.workers) {
-        static_cast<Progress&>(worker) = {};
-        worker.fiber.Reset(&Execution::WorkerEntry, &worker);
-    }
-
-    // Each worker runs up to its first step, which shows whether that step
-    // would need a lock; nothing a worker does before it can be seen.
-    s.priming = true;
-    for (WorkerState& worker : s.workers) {
-        s.running = s.onFiber = worker.id;
-        worker.fiber.Resume();
-    }
-    s.priming = false;
-
-    s.running = outcome.schedule.first;
-    while (!s.stopped && !(s.workers[0].finished && s.workers[1].finished)) {
-        WorkerState& worker = s.Of(s.running);
-        if (worker.finished) {
-            s.running = Other(worker.id);
-            continue;
-        }
-        s.onFiber = worker.id;
-        worker.fiber.Resume();
-    }
-    current = outer;
-    if (!s.stopped)
-        Finish();
-    else
-        outcome.values = s.values;
-    if (options.trace)
-        outcome.instances = s.instances;
-}
-
-std::uint32_t Execution::Read(int index)
-{
-    State& s = *state_;
-    s.Executing().pending = {Event::Read, index, 0, {}};
+    s.Executing().pending = {Event::Read, cell, 0, {}, place};
     BeforeStep();
-    WorkerState& worker = s.Executing();
-    const auto cell = static_cast<std::size_t>(index);
-    const std::uint32_t value = s.values[cell];
-    const std::int16_t instance = s.cells[cell];
-    worker.reads = {worker.reads[1], instance};
-    worker.writesSinceRead = 0;
-
-    Watched& w = s.watched;
-    if (worker.line == Line::Unsorted) {
-        if (s.instances[static_cast<std::size_t>(instance)].doublings > 0)
-            w.unsortedShowsDoubled = true;
-        if (w.multiplyWrites < kDoublings)
-            w.unsortedReadEarly = true;
-    } else if (worker.line == Line::Sorted) {
-        if (w.sortedSeen && value < w.lastSorted)
-            w.sortedDescends = true;
-        w.sortedSeen = true;
-        w.lastSorted = value;
+    const std::uint32_t value = s.values[static_cast<std::size_t>(cell)];
+    if (Event* event = TakeStep(Event::Read)) {
+        event->index = static_cast<std::uint8_t>(cell);
+        event->value = value;
     }
-    if (s.options->trace) {
-        Event& event = s.outcome->events.back();
-        event.kind = Event::Read;
-        event.index = static_cast<std::uint8_t>(index);
-        event.value = value;
-        event.instance = instance;
-    }
+    Observe(Event::Read, cell, value, 0, {});
     return value;
 }
 
-void Execution::Write(int index, std::uint32_t value)
+void Execution::Write(int cell, std::uint32_t value, CodePlace place)
 {
     State& s = *state_;
-    s.Executing().pending = {Event::Write, index, value, {}};
+    s.Executing().pending = {Event::Write, cell, value, {}, place};
     BeforeStep();
-    WorkerState& worker = s.Executing();
-    const auto cell = static_cast<std::size_t>(index);
-
-    std::int16_t instance = worker.reads[1];
-    if (worker.id == Worker::Multiply) {
-        const Instance parent = s.instances[static_cast<std::size_t>(worker.reads[1])];
-        instance = static_cast<std::int16_t>(s.instances.size());
-        s.instances.push_back(
-            {parent.origin, static_cast<std::uint8_t>(parent.doublings + 1), worker.reads[1]});
-        ++s.watched.multiplyWrites;
-    } else if (worker.writesSinceRead++ > 0) {
-        instance = worker.reads[0];
+    std::uint32_t& stored = s.values[static_cast<std::size_t>(cell)];
+    const std::uint32_t previous = stored;
+    if (Event* event = TakeStep(Event::Write)) {
+        event->index = static_cast<std::uint8_t>(cell);
+        event->value = value;
+        event->previous = previous;
     }
-    if (!IsPossibleValue(value))
-        s.outcome->invariantHeld = false;
-
-    if (s.options->trace) {
-        Event& event = s.outcome->events.back();
-        event.kind = Event::Write;
-        event.index = static_cast<std::uint8_t>(index);
-        event.value = value;
-        event.previous = s.values[cell];
-        event.instance = instance;
-        event.overwritten = s.cells[cell];
-    }
-    s.values[cell] = value;
-    s.cells[cell] = instance;
+    stored = value;
+    Observe(Event::Write, cell, value, previous, {});
 }
 
-void Execution::Insert(std::string_view text)
+void Execution::Insert(std::string_view text, CodePlace place)
 {
     State& s = *state_;
-    s.Executing().pending = {Event::Insert, 0, 0, text};
+    s.Executing().pending = {Event::Insert, 0, 0, text, place};
     BeforeStep();
-    WorkerState& worker = s.Executing();
-    WorkerState& other = s.Of(Other(worker.id));
     std::string& output = s.outcome->output;
-    const bool lineEnd = text == "\n";
-
-    if (!lineEnd && text.size() > 1) {
-        for (std::size_t line = 1; line <= kLines; ++line) {
-            if (text == kPrefixes[line]) {
-                worker.line = static_cast<Line>(line);
-                s.watched.begun[line] = s.outcome->steps;
-                if (worker.line == Line::Sorted)
-                    s.watched.sortedSeen = false;
-            }
-        }
-    }
-    if (IsArrayLine(worker.line) && IsArrayLine(other.line))
-        s.outcome->damage.Add(Damage::MixedLines);
-    if (lineEnd)
-        worker.line = Line::None;
-
     // Text mode, as on the console: a line feed goes out as CR LF.
     const std::size_t begin = output.size();
     for (const char c : text) {
@@ -566,12 +470,11 @@ void Execution::Insert(std::string_view text)
             output += '\r';
         output += c;
     }
-    if (s.options->trace) {
-        Event& event = s.outcome->events.back();
-        event.kind = Event::Insert;
-        event.textBegin = static_cast<std::uint32_t>(begin);
-        event.textEnd = static_cast<std::uint32_t>(output.size());
+    if (Event* event = TakeStep(Event::Insert)) {
+        event->textBegin = static_cast<std::uint32_t>(begin);
+        event->textEnd = static_cast<std::uint32_t>(output.size());
     }
+    Observe(Event::Insert, 0, 0, 0, text);
     if (const std::string* target = s.options->target) {
         const std::string_view inserted = std::string_view(output).substr(begin);
         if (output.size() > target->size() ||
@@ -583,27 +486,171 @@ void Execution::Insert(std::string_view text)
     }
 }
 
-void Execution::WantLock(int lock)
+void Execution::WantLock(int lock, CodePlace place)
 {
-    WorkerState& worker = state_->Executing();
-    if ((worker.wants & Bit(lock)) != 0) {
-        std::fputs("racelab: a worker took a lock it already had\n", stderr);
-        std::abort();
+    State& s = *state_;
+    ThreadState& thread = s.Executing();
+    if ((thread.wants & Bit(lock)) != 0)
+        Misuse("took a lock it already had");
+    thread.guards[static_cast<std::size_t>(lock)] = place;
+    if (thread.holds == 0 && thread.Needs() == 0) {
+        thread.wants |= Bit(lock);  // taken with the thread's next step
+        return;
     }
-    worker.wants |= Bit(lock);
+    // A lock taken while the thread holds another is a step of its own; a
+    // guard before this one whose lock still waits for a step is taken
+    // first, in a step of its own.
+    if (thread.Needs() != 0) {
+        const int earlier = LowestBit(thread.Needs());
+        thread.pending = {
+            Event::Lock, earlier, 0, {}, thread.guards[static_cast<std::size_t>(earlier)]};
+        BeforeStep();
+        if (Event* event = TakeStep(Event::Lock))
+            event->index = static_cast<std::uint8_t>(earlier);
+        Observe(Event::Lock, earlier, 0, 0, {});
+    }
+    s.Executing().wants |= Bit(lock);
+    s.Executing().pending = {Event::Lock, lock, 0, {}, place};
+    BeforeStep();
+    if (Event* event = TakeStep(Event::Lock))
+        event->index = static_cast<std::uint8_t>(lock);
+    Observe(Event::Lock, lock, 0, 0, {});
 }
 
 void Execution::DropLock(int lock)
 {
     State& s = *state_;
-    WorkerState& worker = s.Executing();
-    worker.wants &= ~Bit(lock);
-    if ((worker.holds & Bit(lock)) != 0) {
-        worker.holds &= ~Bit(lock);
-        if (s.options->trace && worker.lastEvent >= 0)
-            s.outcome->events[static_cast<std::size_t>(worker.lastEvent)].locksLeft |=
-                static_cast<std::uint8_t>(Bit(lock));
+    ThreadState& thread = s.Executing();
+    thread.wants &= ~Bit(lock);
+    if ((thread.holds & Bit(lock)) == 0)
+        return;
+    s.Leave(thread, Bit(lock));
+    if (s.options->trace && thread.lastEvent >= 0)
+        s.outcome->events[static_cast<std::size_t>(thread.lastEvent)].locksLeft |=
+            static_cast<std::uint8_t>(Bit(lock));
+}
+
+void Execution::Wait(int condition, int lock, CodePlace place)
+{
+    State& s = *state_;
+    s.Executing().pending = {Event::Wait, condition, 0, {}, place};
+    BeforeStep();
+    Event* event = TakeStep(Event::Wait);
+    ThreadState& thread = s.Executing();
+    if ((thread.holds & Bit(lock)) == 0)
+        Misuse("waited on a condition without holding the lock it names");
+    // It leaves the lock, whose guard still stands: it wants it again.
+    s.Leave(thread, Bit(lock));
+    if (event != nullptr) {
+        event->index = static_cast<std::uint8_t>(condition);
+        event->locksLeft = static_cast<std::uint8_t>(event->locksLeft | Bit(lock));
     }
+    thread.asleepOn = condition;
+    s.sleepers[static_cast<std::size_t>(condition)].push_back(thread.id);
+    Observe(Event::Wait, condition, 0, 0, {});
+    SwitchAway();
+    // Notified and chosen: it takes the lock again with its next step.
+}
+
+void Execution::Notify(int condition, bool all, CodePlace place)
+{
+    State& s = *state_;
+    s.Executing().pending = {Event::Notify, condition, 0, {}, place};
+    BeforeStep();
+    auto& sleepers = s.sleepers[static_cast<std::size_t>(condition)];
+    std::uint32_t woken = 0;
+    const std::size_t wake = all ? sleepers.size() : std::min<std::size_t>(1, sleepers.size());
+    for (std::size_t i = 0; i < wake; ++i) {
+        s.Of(sleepers[i]).asleepOn = -1;
+        woken |= 1u << sleepers[i];
+    }
+    sleepers.erase(sleepers.begin(), sleepers.begin() + static_cast<std::ptrdiff_t>(wake));
+    if (Event* event = TakeStep(Event::Notify)) {
+        event->index = static_cast<std::uint8_t>(condition);
+        event->value = woken;
+    }
+    Observe(Event::Notify, condition, woken, 0, {});
+}
+
+void Execution::Enter(CodePlace call)
+{
+    ThreadState& thread = state_->Executing();
+    if (thread.depth < kMostCalls)
+        thread.calls[thread.depth] = call;
+    ++thread.depth;
+}
+
+void Execution::Leave()
+{
+    ThreadState& thread = state_->Executing();
+    if (thread.depth > 0)
+        --thread.depth;
+}
+
+void Execution::Finish()
+{
+    State& s = *state_;
+    NoteNextSteps();
+    if (s.observer != nullptr)
+        s.observer->End(*s.outcome);
+}
+
+void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome)
+{
+    FollowSchedule scheduler(schedule);
+    Run(scheduler, options, outcome);
+}
+
+void Execution::Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome)
+{
+    State& s = *state_;
+    static_cast<RunState&>(s) = RunState{};
+    s.scheduler = &scheduler;
+    s.askAt = scheduler.AskAt();
+    s.options = &options;
+    s.outcome = &outcome;
+    s.values = s.initial;
+    s.held = 0;
+    for (auto& random : s.random)
+        random = {};
+    outcome.Clear();
+    outcome.schedule = {scheduler.First(), {}};
+    if (s.observer != nullptr)
+        s.observer->Start();
+
+    Tracer*& current = Tracer::Current();
+    Tracer* const outer = current;
+    current = this;
+    for (ThreadState& thread : s.threads) {
+        static_cast<Progress&>(thread) = {};
+        thread.fiber.Reset(&Execution::ThreadEntry, &thread);
+    }
+
+    // Each thread runs up to its first step, which shows whether that step
+    // would need a lock; nothing a thread does before it can be seen.
+    s.priming = true;
+    for (ThreadState& thread : s.threads) {
+        s.running = s.onFiber = thread.id;
+        thread.fiber.Resume();
+    }
+    s.priming = false;
+
+    s.running = outcome.schedule.first < s.threads.size() ? outcome.schedule.first : ThreadId{0};
+    while (!s.stopped && !s.deadlocked) {
+        ThreadState& thread = s.Of(s.running);
+        if (thread.finished) {
+            const ThreadId next = NextAfter(thread.id);
+            if (next == thread.id)
+                break;  // every thread has ended
+            s.running = next;
+            continue;
+        }
+        s.onFiber = thread.id;
+        thread.fiber.Resume();
+    }
+    current = outer;
+    if (!s.stopped)
+        Finish();
 }
 
 }  // namespace racelab

@@ -1,16 +1,22 @@
 #pragma once
 
-// One run of the two workers of mutu and galmee under a schedule that the
-// caller chooses: the workers' own code (arraydemo/workers.h) runs on
-// fibers, on the traced twins of the shared array, the console stream and
-// the lock (traced.h), and at every element access and every insertion the
-// execution decides which worker takes the next step. Everything else about
-// the run is then fixed, so a schedule can be replayed exactly.
+// One run of a lesson's threads under a schedule that the caller chooses:
+// each thread's own code runs on a fiber of its own, on the traced twins of
+// what it shares (traced.h), and before every step the execution decides
+// which thread takes it. Everything else about the run is then fixed, so a
+// schedule can be replayed exactly. The execution knows threads, steps,
+// locks and conditions, and nothing of what a lesson's threads do: the
+// lesson's observer watches each run and says what damage it did.
 //
-// A step is one element read, one element write or one insertion (endl is
-// one insertion). Taking a lock is no step of its own: it happens with the
-// first step after the guard is constructed, which changes no output, and a
-// worker that would have to wait for a lock cannot be chosen.
+// A step is one read or write of a shared cell, one insertion (endl is one
+// insertion), taking a lock while holding another, waiting on a condition,
+// or notifying one. Taking a lock while holding none is no step of its own:
+// it happens with the thread's next step, which is the first that another
+// thread could tell from it, and a thread that would have to wait for the
+// lock cannot be chosen. Taking a lock while holding another is a step, as
+// on real threads: between the two another thread may take the second and
+// want the first. When no thread can go on and some have not ended, the
+// run ends in a deadlock, an outcome like any other.
 
 #include <array>
 #include <cstdint>
@@ -21,164 +27,247 @@
 #include <string_view>
 #include <vector>
 
-#include "execution/damage.h"
+#include "execution/scheduler.h"
 #include "execution/traced.h"
-#include "shared_array.h"
 
 namespace racelab {
 
-// Whether a value is an initial value doubled 0 to 100 times, modulo 2^32:
-// the only values an element can ever hold, since the workers only move
-// values and double them.
-bool IsPossibleValue(std::uint32_t value);
+// A switch from the running thread to another, after `step` steps. With
+// two threads it goes to the other thread, whatever `to` says.
+struct Switch {
+    std::uint32_t step = 0;
+    ThreadId to = 0;
+    // The running thread could have gone on: a preemption. Otherwise it
+    // had to wait or had ended, and more than one other thread could go on,
+    // so that which of them runs is the schedule's choice too.
+    bool preempts = true;
 
-// One way a value comes about: the initial value of element `origin`
-// doubled `doublings` times, modulo 2^32.
-struct Lineage {
-    std::uint8_t origin = 0;
-    std::uint8_t doublings = 0;
+    bool operator==(const Switch&) const = default;
 };
 
-// Every way the value comes about, fewest doublings first for each origin;
-// several for 0, which every initial value becomes after enough doublings,
-// and none for a value that no element can hold.
-std::span<const Lineage> LineagesOf(std::uint32_t value);
-
-// Who starts, and the steps after which the running worker is preempted:
-// step counts over both workers, increasing, each at a moment when both
-// workers could go on. Switches when a worker ends or must wait for a lock
-// are not preemptions; they follow from the schedule.
+// Who starts, and every switch that is the schedule's choice. Switches
+// when a thread ends or must wait, to the next thread after it that can go
+// on, follow from the schedule.
 struct Schedule {
-    Worker first = Worker::Sort;
-    std::vector<std::uint32_t> preemptions;
+    ThreadId first = 0;
+    std::vector<Switch> switches;  // in the order of their steps
 
+    std::size_t Preemptions() const;
     bool operator==(const Schedule&) const = default;
 };
 
-// Fewer preemptions first, then the sort starting, then earlier preemptions.
+// Fewer preemptions first, then a lower first thread, then earlier
+// switches.
 bool Simpler(const Schedule& a, const Schedule& b);
 
-// "sort first, preempted after steps 12 and 40".
-std::string Describe(const Schedule& schedule);
+// "sort first, preempted after steps 12 and 40", the threads named as
+// given; with more than two threads each switch names whom it switches to.
+std::string Describe(const Schedule& schedule, std::span<const std::string_view> threads);
 
-// A value as it travels through the array: the initial value it stems
-// from and how often it was doubled. Moving a value keeps its instance; a
-// doubling makes a new one, the child of the instance it read.
-struct Instance {
-    std::uint8_t origin = 0;     // index of the initial value
-    std::uint8_t doublings = 0;  // along its line of descent
-    std::int16_t parent = -1;    // -1 for an initial value
+// A set of a lesson's kinds of damage, each numbered from 0 by the lesson.
+class DamageSet {
+public:
+    template <class Kind>
+    void Add(Kind kind)
+    {
+        bits_ |= Bit(kind);
+    }
+    template <class Kind>
+    bool Has(Kind kind) const
+    {
+        return (bits_ & Bit(kind)) != 0;
+    }
+    bool Empty() const { return bits_ == 0; }
+    bool operator==(const DamageSet&) const = default;
+
+private:
+    template <class Kind>
+    static std::uint32_t Bit(Kind kind)
+    {
+        return std::uint32_t{1} << static_cast<unsigned>(kind);
+    }
+    std::uint32_t bits_ = 0;
 };
+inline constexpr std::size_t kMaxKinds = 32;
 
 // One step as a trace records it.
 struct Event {
-    enum Kind : std::uint8_t { Read, Write, Insert };
-    Worker worker = Worker::Sort;
+    enum Kind : std::uint8_t { Read, Write, Insert, Lock, Wait, Notify };
+    ThreadId thread = 0;
     Kind kind = Read;
-    std::uint8_t index = 0;         // Read, Write: the element
-    std::uint8_t locksTaken = 0;    // a bit per lock taken with this step
-    std::uint8_t locksLeft = 0;     // a bit per lock left after this step
-    std::uint32_t value = 0;        // Read: the value read; Write: the value written
-    std::uint32_t previous = 0;     // Write: the value overwritten
-    std::int16_t instance = -1;     // Read: the instance read; Write: the one written
-    std::int16_t overwritten = -1;  // Write: the instance overwritten
-    std::uint32_t textBegin = 0;    // Insert: where its text stands in the output
+    // Read, Write: the cell; Lock: the lock taken; Wait, Notify: the
+    // condition.
+    std::uint8_t index = 0;
+    std::uint8_t locksTaken = 0;  // a bit per lock taken with this step
+    std::uint8_t locksLeft = 0;   // a bit per lock left after this step
+    // Read: the value read; Write: the value written; Notify: a bit per
+    // thread it woke.
+    std::uint32_t value = 0;
+    std::uint32_t previous = 0;   // Write: the value overwritten
+    std::uint32_t textBegin = 0;  // Insert: where its text stands in the output
     std::uint32_t textEnd = 0;
+    CodePlace place;  // the line of the thread's code that made the step
+    CodePlace call;   // where the thread's body called the helper that made it, if one did
 };
 
-// A worker that wanted a lock the other held, from the moment it was to
+// A thread that wanted a lock another held, from the moment it was to
 // take its next step until it took it.
 struct LockWait {
-    Worker worker = Worker::Multiply;
+    ThreadId thread = 0;
     int lock = 0;
     std::uint32_t from = 0;   // steps taken when it began to wait
     std::uint32_t until = 0;  // steps taken when it got the lock
 };
 
-// The step a worker is about to take, when the run stops before it.
+// The step a thread is about to take, when the run stops before it.
 struct NextStep {
     Event::Kind kind = Event::Read;
     std::uint8_t index = 0;
     std::uint32_t value = 0;  // Write: the value it will write
     std::string text;         // Insert: "\n" for endl
-    bool waits = false;       // needs a lock that the other worker holds
+    bool waits = false;       // cannot go on: it needs a lock another holds, or sleeps
+    // Asleep on condition `index`, not yet notified: its step was the
+    // wait. Once notified, it goes on from there.
+    bool asleep = false;
+    // The lock it waits for, -1 for none, and the thread that holds it.
+    int lock = -1;
+    ThreadId holder = 0;
+    CodePlace place;  // as Event's; where a thread that waits for a lock waits, its guard
+    CodePlace call;
+};
+
+// A thread that could not go on when the run ended in a deadlock.
+struct Blocked {
+    ThreadId thread = 0;
+    // Asleep on condition `id`; otherwise waiting for lock `id`, which
+    // `holder` holds.
+    bool asleep = false;
+    std::uint8_t id = 0;
+    ThreadId holder = 0;
+    CodePlace place;  // the guard or the wait where it stands
+};
+
+// Watches a run step by step and says, when the run ends, what damage it
+// did: a lesson's own judgement, which the execution only carries.
+struct StepSeen {
+    ThreadId thread = 0;
+    Event::Kind kind = Event::Read;
+    int index = 0;
+    std::uint32_t value = 0;
+    std::uint32_t previous = 0;  // Write: the value overwritten
+    std::string_view text;       // Insert: as inserted, "\n" for endl
+    std::uint32_t step = 0;      // steps taken before it
+};
+
+struct Outcome;
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // A run begins.
+    virtual void Start() = 0;
+    // A step was taken.
+    virtual void Step(const StepSeen& step) = 0;
+    // The run has ended, every thread done or in a deadlock: sets the
+    // outcome's damage and whether its invariant held.
+    virtual void End(Outcome& outcome) = 0;
+};
+
+// What a run needs: a body for each thread, the shared cells' values when
+// it starts, and the lesson's observer.
+struct Setup {
+    std::vector<Body> bodies;
+    std::vector<std::uint32_t> initial;
+    std::unique_ptr<RunObserver> (*observer)() = nullptr;
 };
 
 struct RunOptions {
-    // When set, receives every step count after the schedule's last
-    // preemption at which both workers could go on: where a schedule with
-    // one more preemption may switch.
-    std::vector<std::uint32_t>* switchPoints = nullptr;
     // When set, the run stops at the first insertion that leaves this text.
     const std::string* target = nullptr;
-    // When set, the worker of each step, in place of the schedule: the run
-    // switches wherever it changes and stops after the last.
-    const std::vector<Worker>* choices = nullptr;
-    // Whether to record every step in Outcome::events, with the instances
-    // and lock waits.
+    // Whether to record every step in Outcome::events, with the lock waits.
     bool trace = false;
 };
 
 struct Outcome {
     std::string output;
     DamageSet damage;
-    // Every element written is an initial value doubled 0 to 100 times,
-    // modulo 2^32 (so is every value printed, since it was read).
+    // The lesson's invariant held throughout (its observer says which).
     bool invariantHeld = true;
     // Stopped at the first insertion that left the target text.
     bool leftTarget = false;
-    // Stopped before its end: at the end of the choices, or at an invalid
-    // choice.
+    // Stopped before its end: where the scheduler stopped it, or at an
+    // invalid choice, or at the first insertion that left the target.
     bool stopped = false;
-    // A choice named a worker that had ended or had to wait for a lock.
+    // The scheduler named a thread that had ended or could not go on.
     bool invalidChoice = false;
-    // A switch point lay after the schedule's last preemption.
-    bool couldPreemptMore = false;
     std::uint32_t steps = 0;
-    // The schedule the run followed, as `first` and preemptions.
+    // The schedule the run followed: who started, and every switch that
+    // was the scheduler's choice.
     Schedule schedule;
-    // The array when the run ended or stopped.
-    std::array<std::uint32_t, kArraySize> values{};
-    // Each worker's next step when the run stopped; none once it has ended.
-    std::array<std::optional<NextStep>, 2> next;
+    // The cells when the run ended or stopped.
+    std::vector<std::uint32_t> values;
+    // Each thread's next step when the run stopped or deadlocked; none once
+    // it has ended.
+    std::array<std::optional<NextStep>, kMaxThreads> next;
+    // Not empty when the run ended in a deadlock: each thread that had not
+    // ended, and what it waits for.
+    std::vector<Blocked> deadlock;
     // With RunOptions::trace:
     std::vector<Event> events;
-    std::vector<Instance> instances;
     std::vector<LockWait> waits;
 
+    // Every thread ended, or the run deadlocked: nothing more can happen.
+    bool Ended() const { return !stopped; }
     // As before any run, keeping the capacity of its buffers for the next.
     void Clear();
 };
 
 class Execution : private Tracer {
 public:
-    explicit Execution(Bodies bodies);
+    explicit Execution(const Setup& setup);
     Execution(const Execution&) = delete;
     Execution& operator=(const Execution&) = delete;
     ~Execution();
 
-    // Runs both workers from the start (initial array, empty output, a fresh
-    // random sequence for the multiply worker) under the schedule.
+    std::size_t Threads() const;
+
+    // Runs every thread from the start (the cells' initial values, an empty
+    // output, a fresh random sequence for each thread), the scheduler
+    // choosing who runs next.
+    void Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome);
+    // The same under a schedule (FollowSchedule).
     void Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome);
 
 private:
-    struct WorkerState;
+    struct ThreadState;
     struct State;
 
-    static void WorkerEntry(void* argument);
+    static void ThreadEntry(void* argument);
 
-    std::uint32_t Read(int index) override;
-    void Write(int index, std::uint32_t value) override;
-    void Insert(std::string_view text) override;
-    void WantLock(int lock) override;
+    std::uint32_t Read(int cell, CodePlace place) override;
+    void Write(int cell, std::uint32_t value, CodePlace place) override;
+    void Insert(std::string_view text, CodePlace place) override;
+    void WantLock(int lock, CodePlace place) override;
     void DropLock(int lock) override;
+    void Wait(int condition, int lock, CodePlace place) override;
+    void Notify(int condition, bool all, CodePlace place) override;
+    void Enter(CodePlace call) override;
+    void Leave() override;
 
     void BeforeStep();
-    void FollowChoices();
-    void FollowSchedule();
-    void SwitchTo(Worker worker);
+    void Contend();
+    Event* TakeStep(Event::Kind kind);
+    Event* Record(Event::Kind kind, unsigned taken);
+    void Observe(Event::Kind kind, int index, std::uint32_t value, std::uint32_t previous,
+                 std::string_view text);
+    std::optional<ThreadId> Decide();
+    ThreadId NextAfter(ThreadId thread) const;
+    void SwitchAway();
+    void SwitchTo(ThreadId thread);
     void Stop();
-    bool CanGoOn(Worker worker) const;
+    void Deadlock();
+    void NoteNextSteps();
+    bool CanGoOn(ThreadId thread) const;
     void Finish();
 
     std::unique_ptr<State> state_;

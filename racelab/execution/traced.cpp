@@ -7,45 +7,33 @@
 
 namespace racelab {
 
-const char* WorkerName(Worker worker)
-{
-    return worker == Worker::Sort ? "sort" : "multiply";
-}
-
 Tracer*& Tracer::Current()
 {
     thread_local Tracer* current = nullptr;
     return current;
 }
 
-void Bind(TracedArray& array, Tracer& tracer)
+TracedStream& TracedStream::operator<<(InsertedText text)
 {
-    for (std::size_t i = 0; i < array.size(); ++i)
-        array[i].Bind(tracer, static_cast<int>(i));
-}
-
-TracedStream& TracedStream::operator<<(const char* text)
-{
-    tracer_.Insert(text);
+    tracer_.Insert(text.text, text.place);
     return *this;
 }
 
-TracedStream& TracedStream::operator<<(std::uint32_t value)
+TracedStream& TracedStream::operator<<(InsertedNumber number)
 {
-    char digits[10];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    tracer_.Insert({digits, static_cast<std::size_t>(end - digits)});
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number.number).ptr;
+    tracer_.Insert({digits, static_cast<std::size_t>(end - digits)}, number.place);
     return *this;
 }
 
-TracedStream&
-TracedStream::operator<<(runtime::ConsoleStream& (*manipulator)(runtime::ConsoleStream&))
+TracedStream& TracedStream::operator<<(InsertedEnd end)
 {
-    if (manipulator != &runtime::endl) {
+    if (end.manipulator != &runtime::endl) {
         std::fputs("racelab: a manipulator other than endl\n", stderr);
         std::abort();
     }
-    tracer_.Insert("\n");
+    tracer_.Insert("\n", end.place);
     return *this;
 }
 

@@ -1,26 +1,29 @@
 #include "game/game.h"
 
-#include <fstream>
-
-#include "causes/telling.h"
-#include "execution/schedule_file.h"
+#include "causes/words.h"
+#include "lessons/schedule_file.h"
 
 namespace racelab {
 
 using std::to_string;
 
-Game::Game(std::string program, const Placement& placement, std::string savePath,
+Game::Game(const Lesson& lesson, std::string program, const Variant& variant, std::string saveName,
            std::optional<FewestPreemptions> fewest)
-    : program_(std::move(program)), placement_(placement), savePath_(std::move(savePath)),
-      execution_(placement.bodies), fewest_(fewest)
+    : lesson_(lesson), program_(std::move(program)), variant_(variant),
+      saveName_(std::move(saveName)), execution_(lesson.SetupOf(variant)), fewest_(fewest)
 {
     Replay();
     Say("You are the scheduler: choose who takes the next step. Challenge: " + Task() + ".");
 }
 
+int Game::Wanted() const
+{
+    return lesson_.ChallengeOrder()[challenge_];
+}
+
 const std::string& Game::Task() const
 {
-    return KindOf(Wanted()).challenge;
+    return lesson_.Kind(Wanted()).challenge;
 }
 
 bool Game::Won() const
@@ -35,54 +38,74 @@ void Game::Say(std::string text, Message::Tone tone)
 
 void Game::Replay()
 {
+    FollowChoices scheduler(choices_);
     RunOptions options;
-    options.choices = &choices_;
     options.trace = true;
-    execution_.Run({}, options, outcome_);
-    causes_ = Ended() ? FindCauses(placement_.bodies, outcome_) : std::vector<Cause>{};
+    execution_.Run(scheduler, options, outcome_);
+    causes_ = Ended() ? lesson_.FindCauses(variant_, outcome_) : std::vector<Cause>{};
 }
 
-bool Game::Step(Worker worker)
+bool Game::Step(ThreadId thread)
 {
-    const auto& next = outcome_.next[Slot(worker)];
-    if (!next || next->waits)
+    const auto& next = outcome_.next[thread];
+    if (Ended() || !next || next->waits)
         return false;
-    choices_.push_back(worker);
+    choices_.push_back(thread);
     Replay();
     return true;
 }
 
-void Game::StepUntil(Worker worker, bool toInsertion)
+void Game::StepUntil(ThreadId thread, bool toInsertion)
 {
-    while (outcome_.next[Slot(worker)]) {
-        const bool insertion = outcome_.next[Slot(worker)]->kind == Event::Insert;
-        if (!Step(worker) || (toInsertion && insertion))
+    while (outcome_.next[thread]) {
+        const bool insertion = outcome_.next[thread]->kind == Event::Insert;
+        if (!Step(thread) || (toInsertion && insertion))
             break;
     }
 }
 
-void Game::StepOne(Worker worker)
+std::string Game::CannotGoOn(ThreadId thread) const
 {
-    undo_.push_back(choices_.size());
-    if (Step(worker))
-        return;
-    undo_.pop_back();
-    if (!outcome_.next[Slot(worker)])
-        Say(std::string("The ") + WorkerName(worker) + " has ended.");
-    else
-        Say(std::string("The ") + WorkerName(worker) + " waits for the lock, which the " +
-            WorkerName(Other(worker)) + " holds: it cannot take a step until the lock is left.");
+    const std::string name(lesson_.ThreadName(thread));
+    const auto& next = outcome_.next[thread];
+    if (!next)
+        return "The " + name + " has ended.";
+    if (next->asleep)
+        return "The " + name + " sleeps on " + lesson_.ConditionName(next->index) +
+            ": it cannot take a step until another worker notifies it.";
+    if (next->lock >= 0)
+        return "The " + name + " waits for " + lesson_.LockName(next->lock) + ", which the " +
+            std::string(lesson_.ThreadName(next->holder)) +
+            " holds: it cannot take a step until the lock is left.";
+    return "The run has ended: no worker can go on.";
 }
 
-void Game::RunOn(Worker worker, bool toInsertion)
+void Game::StepOne(ThreadId thread)
 {
     undo_.push_back(choices_.size());
-    StepUntil(worker, toInsertion);
+    if (Step(thread))
+        return;
+    undo_.pop_back();
+    Say(CannotGoOn(thread));
+}
+
+void Game::RunOn(ThreadId thread, bool toInsertion)
+{
+    undo_.push_back(choices_.size());
+    StepUntil(thread, toInsertion);
     if (choices_.size() != undo_.back())
         return;
     undo_.pop_back();
-    Say(std::string("The ") + WorkerName(worker) +
-        (outcome_.next[Slot(worker)] ? " waits for the lock." : " has ended."));
+    const std::string name(lesson_.ThreadName(thread));
+    const auto& next = outcome_.next[thread];
+    if (!next)
+        Say("The " + name + " has ended.");
+    else if (next->asleep)
+        Say("The " + name + " sleeps on " + lesson_.ConditionName(next->index) + ".");
+    else if (next->lock >= 0)
+        Say("The " + name + " waits for " + lesson_.LockName(next->lock) + ".");
+    else
+        Say(CannotGoOn(thread));
 }
 
 void Game::Undo()
@@ -113,113 +136,142 @@ void Game::NextChallenge()
         Say(WhyNoSchedule());
 }
 
-void Game::Save()
+void Game::Stored(bool stored)
 {
-    const SavedSchedule saved{program_, std::string(placement_.name), Made()};
-    std::ofstream file(savePath_, std::ios::binary | std::ios::trunc);
-    file << FormatSchedule(saved);
-    file.close();
-    Say(file ? "Saved to " + savePath_ + "; racelab explain --schedule " + savePath_ + " tells it."
-             : "Cannot write " + savePath_ + ".");
+    Say(stored
+            ? "Saved to " + saveName_ + "; racelab explain --schedule " + saveName_ + " tells it."
+            : "Cannot write " + saveName_ + ".");
+}
+
+bool Game::PressThreadKey(char key)
+{
+    for (std::size_t i = 0; i < lesson_.Threads().size(); ++i) {
+        const ThreadInfo& thread = lesson_.Threads()[i];
+        const auto id = static_cast<ThreadId>(i);
+        if (key == thread.step)
+            StepOne(id);
+        else if (key == thread.toInsertion || key == thread.toEnd)
+            RunOn(id, key == thread.toInsertion);
+        else
+            continue;
+        return true;
+    }
+    return false;
 }
 
 Game::Answer Game::Press(char key)
 {
     messages_.clear();
     const bool wasEnded = Ended();
-    switch (key) {
-    case 's':
-    case 'm':
-        StepOne(key == 's' ? Worker::Sort : Worker::Multiply);
-        break;
-    case 'S':
-    case 'M':
-    case '1':
-    case '2':
-        RunOn(key == 'S' || key == '1' ? Worker::Sort : Worker::Multiply, key == 'S' || key == 'M');
-        break;
-    case 'u':
-        Undo();
-        break;
-    case 'r':
-        Restart();
-        break;
-    case 'c':
-        NextChallenge();
-        break;
-    case 'w':
-        Save();
-        break;
-    case '?':
-        help_ = !help_;
-        break;
-    case 'q':
-        return Answer::Quit;
-    default:
-        Say(std::string("The key ") + key + " does nothing here; ? shows the keys.");
-        break;
+    Answer answer = Answer::Shown;
+    if (!PressThreadKey(key)) {
+        switch (key) {
+        case 'u':
+            Undo();
+            break;
+        case 'r':
+            Restart();
+            break;
+        case 'c':
+            NextChallenge();
+            break;
+        case 'w':
+            toSave_ = FormatSchedule({program_, std::string(variant_.name), Made()});
+            answer = Answer::Save;
+            break;
+        case '?':
+            help_ = !help_;
+            break;
+        case 'q':
+            return Answer::Quit;
+        default:
+            Say(std::string("The key ") + key + " does nothing here; ? shows the keys.");
+            break;
+        }
     }
     if (Ended() && !wasEnded)
         Judge();
-    return Answer::Shown;
+    return answer;
 }
 
 void Game::Judge()
 {
-    const Damage wanted = Wanted();
+    const int wanted = Wanted();
+    const std::string& kind = lesson_.Kind(wanted).name;
     if (!outcome_.damage.Has(wanted)) {
-        Say("The run is done, and it does not show " + DamageText(wanted) +
-            ". u undoes a step, r starts again.");
+        Say("The run is done, and it does not show " + kind + ". u undoes a step, r starts again.");
         return;
     }
-    const std::size_t preemptions = outcome_.schedule.preemptions.size();
+    const std::size_t preemptions = outcome_.schedule.Preemptions();
     std::string done = "Done, with " + to_string(preemptions) +
         (preemptions == 1 ? " preemption" : " preemptions");
     if (const int fewest = Fewest().Of(wanted); fewest >= 0)
         done += " (the fewest that can is " + to_string(fewest) + ")";
-    Say(done + ": your run shows " + DamageText(wanted) + ".", Message::Tone::Won);
+    Say(done + ": your run shows " + kind + ".", Message::Tone::Won);
     if (const Cause* cause = CauseOf(causes_, wanted))
-        Say("Why: " + TellCause(outcome_, *cause));
+        Say("Why: " + lesson_.TellCause(outcome_, *cause));
 }
 
 const FewestPreemptions& Game::Fewest() const
 {
     if (!fewest_)
-        fewest_ = SearchFewest(placement_.bodies);
+        fewest_ = SearchFewest(lesson_.SetupOf(variant_), lesson_.Kinds().size());
     return *fewest_;
 }
 
 std::string Game::WhyNoSchedule() const
 {
     const FewestPreemptions& fewest = Fewest();
-    std::string why = std::string("No schedule of these workers (") +
-        std::string(placement_.title) + ") can " + Task() + ": ";
+    std::string why = std::string("No schedule of these workers (") + std::string(variant_.title) +
+        ") can " + Task() + ": ";
     if (fewest.complete)
-        why += "racelab explores every schedule there is, and none shows " + DamageText(Wanted()) +
-            ".";
+        why += "racelab explores every schedule there is, and none shows " +
+            lesson_.Kind(Wanted()).name + ".";
     else
-        why += "none with at most " + to_string(fewest.searched) +
-            " preemptions shows it, and racelab explore --lock " + std::string(placement_.name) +
-            " looks further.";
-    if (placement_.name == "whole")
-        why += " The lock keeps the sort's block (its two lines and the sort) and the multiply "
-               "block (the doublings and its last line) apart: one is done before the other "
-               "begins, so neither sees the other's work half done.";
+        why += "none with at most " + to_string(fewest.searched) + " preemptions shows it, and " +
+            "racelab explore " + std::string(lesson_.Words().variantOption) + " " +
+            std::string(variant_.name) + " looks further.";
+    if (!variant_.keepsApart.empty()) {
+        why += ' ';
+        why += variant_.keepsApart;
+    }
     return why;
+}
+
+std::vector<KeyGroup> Game::Keys() const
+{
+    std::vector<KeyGroup> groups(3);
+    std::vector<std::string> names;
+    for (const ThreadInfo& thread : lesson_.Threads()) {
+        groups[0].keys.push_back(thread.step);
+        groups[1].keys.push_back(thread.toInsertion);
+        groups[2].keys.push_back(thread.toEnd);
+        names.emplace_back(thread.name);
+    }
+    groups[0].does = "step " + Joined(names, "/");
+    groups[1].does = "to its next print";
+    groups[2].does = "to its end";
+    for (const auto& [key, does] : std::vector<std::pair<char, const char*>>{{'u', "undo"},
+                                                                             {'r', "restart"},
+                                                                             {'c', "challenge"},
+                                                                             {'w', "save"},
+                                                                             {'?', "help"},
+                                                                             {'q', "quit"}})
+        groups.push_back({{key}, does});
+    return groups;
 }
 
 std::vector<std::string> Game::Help() const
 {
-    std::vector<std::string> help{
-        "s, m   the sort or the multiply worker takes one step: one read or write of an",
-        "       element, or one insertion into the output",
-        "S, M   it goes on up to and with its next insertion",
-        "1, 2   the sort, or the multiply worker, goes on to its end (or to a lock it waits for)",
-        "u      undo the last key's steps          r   start again",
-        "c      the next challenge                 w   save the schedule (" + savePath_ + ")",
-        "?      this help, and back                q   quit",
-        "A switch to the other worker while the running one could go on is a preemption.",
-    };
+    std::vector<std::string> help(lesson_.Words().keysHelp.begin(), lesson_.Words().keysHelp.end());
+    help.insert(
+        help.end(),
+        {"u      undo the last key's steps          r   start again",
+         "c      the next challenge                 w   save the schedule (" + saveName_ + ")",
+         "?      this help, and back                q   quit",
+         std::string("A switch to ") +
+             (lesson_.Threads().size() == 2 ? "the other worker" : "another worker") +
+             " while the running one could go on is a preemption."});
     const int fewest = Fewest().Of(Wanted());
     if (fewest < 0)
         help.push_back(WhyNoSchedule());

@@ -1,23 +1,21 @@
 #pragma once
 
-// racelab play's game: the learner is the scheduler. The two workers' own
-// code runs on the traced array and stream, exactly as explore runs it, and
-// every key chooses who takes the next steps; the run is replayed from the
-// start after each key, so every state is a real state of the program. The
-// game keeps the learner's choices and challenge, judges the run when it
-// ends, says what each key did and saves the schedule made; views/play.h
-// composes its screen, and the front ends draw that and pass the keys.
+// racelab play's game: the learner is the scheduler. A lesson's threads'
+// own code runs on the traced twins, exactly as explore runs it, and every
+// key chooses who takes the next steps; the run is replayed from the start
+// after each key, so every state is a real state of the program. The game
+// keeps the learner's choices and challenge, judges the run when it ends,
+// says what each key did and composes the schedule made for saving;
+// views/play.h composes its screen, and the front ends draw that, pass
+// the keys and store what is saved.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "causes/causes.h"
-#include "execution/execution.h"
-#include "execution/placements.h"
-#include "search/lock_table.h"
+#include "lessons/lesson.h"
+#include "search/fewest.h"
 
 namespace racelab {
 
@@ -28,33 +26,50 @@ struct Message {
     Tone tone = Tone::Plain;
 };
 
+// A group of play's keys and what they do, as the key line shows them:
+// {"s", "m"} "step sort/multiply".
+struct KeyGroup {
+    std::vector<char> keys;
+    std::string does;
+};
+
 class Game {
 public:
-    // program: "galmee" or "mutu", whose output rules the challenges use;
-    // the placement gives the workers' guards. The fewest preemptions that
-    // show each kind, where known (the lock table holds them), spare the
-    // search that otherwise runs when a challenge first needs them.
-    Game(std::string program, const Placement& placement, std::string savePath,
+    // program: the program of the suite whose lesson is played; the
+    // variant gives the threads' code. saveName names where a front end
+    // stores the schedule that w saves, as the game tells it. The fewest
+    // preemptions that show each kind, where known (the lock table holds
+    // them), spare the search that otherwise runs when a challenge first
+    // needs them.
+    Game(const Lesson& lesson, std::string program, const Variant& variant, std::string saveName,
          std::optional<FewestPreemptions> fewest = std::nullopt);
 
-    enum class Answer { Shown, Quit };
-    // Does what the key says; Messages() then say what it did.
+    enum class Answer { Shown, Save, Quit };
+    // Does what the key says; Messages() then say what it did. With Save,
+    // the front end stores ToSave() where saveName says and tells Stored().
     Answer Press(char key);
+    // The schedule file's text that the last w made, and where it goes.
+    const std::string& ToSave() const { return toSave_; }
+    const std::string& SaveName() const { return saveName_; }
+    // Whether the front end could store it.
+    void Stored(bool stored);
 
+    const Lesson& Played() const { return lesson_; }
     const std::string& Program() const { return program_; }
-    const Placement& Played() const { return placement_; }
-    // The run so far, traced and stopped before each worker's next step.
+    const Variant& PlayedVariant() const { return variant_; }
+    // The run so far, traced and stopped before each thread's next step.
     const Outcome& Now() const { return outcome_; }
     // The schedule the learner made so far: who started, and where they
-    // switched while the running worker could go on.
+    // switched while the running thread could go on.
     Schedule Made() const { return outcome_.schedule; }
-    bool Ended() const { return !outcome_.next[0] && !outcome_.next[1]; }
+    // The run can go no further: every thread has ended, or none can go on.
+    bool Ended() const { return outcome_.Ended(); }
     // The run has ended and shows the damage that the challenge asks for.
     bool Won() const;
 
     // The challenge, from 0, of Challenges(), and what it asks.
     std::size_t Challenge() const { return challenge_; }
-    static std::size_t Challenges() { return kDamageByLesson.size(); }
+    std::size_t Challenges() const { return lesson_.ChallengeOrder().size(); }
     const std::string& Task() const;
 
     const std::vector<Message>& Messages() const { return messages_; }
@@ -62,28 +77,33 @@ public:
     // The keys in full, and how few preemptions win the challenge, or why
     // no schedule can.
     std::vector<std::string> Help() const;
+    // The keys, grouped as the key line shows them.
+    std::vector<KeyGroup> Keys() const;
 
 private:
-    Damage Wanted() const { return kDamageByLesson[challenge_]; }
+    int Wanted() const;
     void Say(std::string text, Message::Tone tone = Message::Tone::Plain);
     void Replay();
-    bool Step(Worker worker);
-    void StepUntil(Worker worker, bool toInsertion);
-    void StepOne(Worker worker);
-    void RunOn(Worker worker, bool toInsertion);
+    bool PressThreadKey(char key);
+    bool Step(ThreadId thread);
+    void StepUntil(ThreadId thread, bool toInsertion);
+    void StepOne(ThreadId thread);
+    void RunOn(ThreadId thread, bool toInsertion);
+    std::string CannotGoOn(ThreadId thread) const;
     void Undo();
     void Restart();
     void NextChallenge();
-    void Save();
     void Judge();
     const FewestPreemptions& Fewest() const;
     std::string WhyNoSchedule() const;
 
+    const Lesson& lesson_;
     std::string program_;
-    const Placement& placement_;
-    std::string savePath_;
+    const Variant& variant_;
+    std::string saveName_;
+    std::string toSave_;
     Execution execution_;
-    std::vector<Worker> choices_;
+    std::vector<ThreadId> choices_;
     std::vector<std::size_t> undo_;
     Outcome outcome_;
     std::vector<Cause> causes_;

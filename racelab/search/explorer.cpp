@@ -5,7 +5,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "search/locked_outputs.h"
 #include "thread.h"
 
 namespace racelab {
@@ -29,34 +28,33 @@ void Grow(Counts& counts, std::size_t k)
 // One searcher's share of the search, merged at the end.
 class Tally {
 public:
-    Tally(const Bodies& bodies, const ExploreOptions& options)
-        : execution_(bodies), options_(options)
+    Tally(const Setup& setup, const ExploreOptions& options) : execution_(setup), options_(options)
     {
     }
 
-    // Runs the schedule, and every schedule that adds preemptions after its
-    // last one, up to the bound.
+    // Runs the schedule, and every schedule that adds switches after its
+    // last one, with preemptions up to the bound.
     void Visit(Schedule& schedule)
     {
-        const std::size_t depth = schedule.preemptions.size();
+        const std::size_t depth = schedule.switches.size();
         if (points_.size() <= depth)
             points_.resize(depth + 1);
         RunAndCount(schedule, points_[depth]);
         for (std::size_t i = 0; i < points_[depth].size(); ++i) {
-            schedule.preemptions.push_back(points_[depth][i]);
+            schedule.switches.push_back(points_[depth][i]);
             Visit(schedule);
-            schedule.preemptions.pop_back();
+            schedule.switches.pop_back();
         }
     }
 
-    // The schedules with one preemption: where the search splits.
+    // The schedules with one switch: where the search splits.
     std::vector<Schedule> Children(const Schedule& root)
     {
-        std::vector<std::uint32_t> points;
+        std::vector<Switch> points;
         RunAndCount(root, points);
         std::vector<Schedule> children;
         children.reserve(points.size());
-        for (const std::uint32_t point : points)
+        for (const Switch& point : points)
             children.push_back({root.first, {point}});
         return children;
     }
@@ -68,15 +66,14 @@ public:
             Grow(total.schedules, k);
             total.schedules[k] += result.schedules[k];
         }
-        for (int kind = 0; kind < kDamageKinds; ++kind) {
-            auto& into = total.damaged[static_cast<std::size_t>(kind)];
-            const auto& from = result.damaged[static_cast<std::size_t>(kind)];
+        for (std::size_t kind = 0; kind < kMaxKinds; ++kind) {
+            auto& into = total.damaged[kind];
+            const auto& from = result.damaged[kind];
             for (std::size_t k = 0; k < from.size(); ++k) {
                 Grow(into, k);
                 into[k] += from[k];
             }
-            Keep(total.simplest[static_cast<std::size_t>(kind)],
-                 result.simplest[static_cast<std::size_t>(kind)]);
+            Keep(total.simplest[kind], result.simplest[kind]);
         }
         total.invariantBroken += result.invariantBroken;
         Keep(total.simplestBroken, result.simplestBroken);
@@ -100,32 +97,31 @@ private:
     }
 
     // Runs the schedule and counts it; points receives where a schedule with
-    // one more preemption may switch, if the bound allows one more.
-    void RunAndCount(const Schedule& schedule, std::vector<std::uint32_t>& points)
+    // one more switch may switch: a preemption, if the bound allows one
+    // more, or another choice where a thread cannot go on.
+    void RunAndCount(const Schedule& schedule, std::vector<Switch>& points)
     {
-        const bool mayAddOne =
-            schedule.preemptions.size() < static_cast<std::size_t>(options_.maxPreemptions);
+        const std::size_t k = schedule.Preemptions();
+        const bool mayAddOne = k < static_cast<std::size_t>(options_.maxPreemptions);
         points.clear();
-        RunOptions run;
-        run.switchPoints = mayAddOne ? &points : nullptr;
-        execution_.Run(schedule, run, outcome_);
-        Count(schedule);
-        if (!mayAddOne && outcome_.couldPreemptMore)
+        ExtendSchedule scheduler(schedule, mayAddOne, points);
+        execution_.Run(scheduler, {}, outcome_);
+        Count(schedule, k);
+        if (!mayAddOne && scheduler.CouldPreemptMore())
             result.complete = false;
     }
 
-    void Count(const Schedule& schedule)
+    void Count(const Schedule& schedule, std::size_t k)
     {
-        const std::size_t k = schedule.preemptions.size();
         Grow(result.schedules, k);
         ++result.schedules[k];
-        for (int kind = 0; kind < kDamageKinds; ++kind) {
-            if (!outcome_.damage.Has(static_cast<Damage>(kind)))
+        for (std::size_t kind = 0; kind < kMaxKinds; ++kind) {
+            if (!outcome_.damage.Has(kind))
                 continue;
-            auto& counts = result.damaged[static_cast<std::size_t>(kind)];
+            auto& counts = result.damaged[kind];
             Grow(counts, k);
             ++counts[k];
-            Keep(result.simplest[static_cast<std::size_t>(kind)], schedule);
+            Keep(result.simplest[kind], schedule);
         }
         if (!outcome_.invariantHeld) {
             ++result.invariantBroken;
@@ -144,7 +140,7 @@ private:
     Execution execution_;
     const ExploreOptions& options_;
     Outcome outcome_;
-    std::vector<std::vector<std::uint32_t>> points_;
+    std::vector<std::vector<Switch>> points_;
     std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen_;
 };
 
@@ -188,7 +184,7 @@ std::uint64_t Explored::OutputsUpTo(int k) const
     return total;
 }
 
-std::uint64_t Explored::DamagedUpTo(Damage damage, int k) const
+std::uint64_t Explored::DamagedUpTo(int damage, int k) const
 {
     const auto& counts = damaged[static_cast<std::size_t>(damage)];
     std::uint64_t total = 0;
@@ -197,7 +193,7 @@ std::uint64_t Explored::DamagedUpTo(Damage damage, int k) const
     return total;
 }
 
-int Explored::Fewest(Damage damage) const
+int Explored::Fewest(int damage) const
 {
     const auto& counts = damaged[static_cast<std::size_t>(damage)];
     for (std::size_t k = 0; k < counts.size(); ++k)
@@ -206,15 +202,21 @@ int Explored::Fewest(Damage damage) const
     return -1;
 }
 
-Explored Explore(const Bodies& bodies, const ExploreOptions& options)
+bool Explored::Damaged() const
+{
+    return std::any_of(simplest.begin(), simplest.end(),
+                       [](const auto& schedule) { return schedule.has_value(); });
+}
+
+Explored Explore(const Setup& setup, const ExploreOptions& options)
 {
     Explored total = Completed();
     std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen;
 
-    Tally rootTally(bodies, options);
+    Tally rootTally(setup, options);
     std::vector<Schedule> work;
-    for (const Worker first : {Worker::Sort, Worker::Multiply}) {
-        for (Schedule& child : rootTally.Children({first, {}}))
+    for (std::size_t first = 0; first < setup.bodies.size(); ++first) {
+        for (Schedule& child : rootTally.Children({static_cast<ThreadId>(first), {}}))
             work.push_back(std::move(child));
     }
 
@@ -227,7 +229,7 @@ Explored Explore(const Bodies& bodies, const ExploreOptions& options)
     } else {
         std::vector<std::unique_ptr<SearchThread>> searchers;
         for (unsigned i = 0; i < threads; ++i) {
-            tallies.push_back(std::make_unique<Tally>(bodies, options));
+            tallies.push_back(std::make_unique<Tally>(setup, options));
             searchers.push_back(std::make_unique<SearchThread>(*tallies.back(), work, next));
         }
         for (auto& searcher : searchers)
@@ -251,9 +253,8 @@ Explored Explore(const Bodies& bodies, const ExploreOptions& options)
     return total;
 }
 
-LockCheck CheckLock(const Explored& explored)
+LockCheck CheckLock(const Explored& explored, const std::set<std::string>& allowed)
 {
-    const auto& allowed = LockedOutputs();
     LockCheck check;
     for (const std::string& output : explored.outputs) {
         if (allowed.count(output) > 0)
@@ -261,9 +262,7 @@ LockCheck CheckLock(const Explored& explored)
         else
             ++check.outside;
     }
-    const bool damaged = std::any_of(explored.simplest.begin(), explored.simplest.end(),
-                                     [](const auto& schedule) { return schedule.has_value(); });
-    check.holds = check.outside == 0 && !damaged && explored.invariantBroken == 0 &&
+    check.holds = check.outside == 0 && !explored.Damaged() && explored.invariantBroken == 0 &&
         (!explored.complete || check.reached == allowed.size());
     return check;
 }

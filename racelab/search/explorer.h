@@ -1,10 +1,11 @@
 #pragma once
 
-// Visits every schedule of the two workers with at most a given number of
-// preemptions, both start orders, by running each from the start (stateless
-// search with iterative context bounding: a schedule's children add one
-// preemption after its last one), and tallies what the runs printed and
-// what went wrong in them.
+// Visits every schedule of a lesson's threads with at most a given number
+// of preemptions, every start order, by running each from the start
+// (stateless search with iterative context bounding: a schedule's children
+// add one switch after its last one, and only preemptions count against
+// the bound), and tallies what the runs printed and what went wrong in
+// them, as the lesson's observer decides it.
 
 #include <array>
 #include <cstdint>
@@ -30,11 +31,11 @@ struct ExploreOptions {
 
 struct Explored {
     // Indexed by the number of preemptions k, 0 to the most seen.
-    std::vector<std::uint64_t> schedules;                          // with exactly k
-    std::vector<std::uint64_t> newOutputs;                         // distinct outputs that need k
-    std::array<std::vector<std::uint64_t>, kDamageKinds> damaged;  // [kind][k]
+    std::vector<std::uint64_t> schedules;                       // with exactly k
+    std::vector<std::uint64_t> newOutputs;                      // distinct outputs that need k
+    std::array<std::vector<std::uint64_t>, kMaxKinds> damaged;  // [kind][k]
     // The simplest schedule (Simpler()) that shows each kind.
-    std::array<std::optional<Schedule>, kDamageKinds> simplest;
+    std::array<std::optional<Schedule>, kMaxKinds> simplest;
     std::uint64_t invariantBroken = 0;
     std::optional<Schedule> simplestBroken;
     // No schedule has more preemptions than were visited.
@@ -49,24 +50,38 @@ struct Explored {
 
     std::uint64_t SchedulesUpTo(int k) const;
     std::uint64_t OutputsUpTo(int k) const;
-    std::uint64_t DamagedUpTo(Damage damage, int k) const;
+    std::uint64_t DamagedUpTo(int damage, int k) const;
     // The fewest preemptions with which a visited schedule shows the
     // damage, or -1 when none does.
-    int Fewest(Damage damage) const;
+    int Fewest(int damage) const;
+    // The same for a lesson's own enumeration of its kinds.
+    template <class Kind>
+    std::uint64_t DamagedUpTo(Kind damage, int k) const
+    {
+        return DamagedUpTo(static_cast<int>(damage), k);
+    }
+    template <class Kind>
+    int Fewest(Kind damage) const
+    {
+        return Fewest(static_cast<int>(damage));
+    }
+    // Some visited schedule shows some kind of damage.
+    bool Damaged() const;
 };
 
-Explored Explore(const Bodies& bodies, const ExploreOptions& options);
+Explored Explore(const Setup& setup, const ExploreOptions& options);
 
-// The explored outputs measured against what the lock allows
-// (locked_outputs.h); needs ExploreOptions::keepOutputs.
+// The explored outputs measured against what the reference program may
+// print, as worked out apart from running it; needs
+// ExploreOptions::keepOutputs.
 struct LockCheck {
     std::size_t reached = 0;  // allowed outputs that some schedule prints
-    std::size_t outside = 0;  // outputs that the lock does not allow
-    // No output outside, no damage, no broken value, and, when the whole
-    // space was searched, every allowed output reached.
+    std::size_t outside = 0;  // outputs that are not allowed
+    // No output outside, no damage, no broken invariant, and, when the
+    // whole space was searched, every allowed output reached.
     bool holds = false;
 };
 
-LockCheck CheckLock(const Explored& explored);
+LockCheck CheckLock(const Explored& explored, const std::set<std::string>& allowed);
 
 }  // namespace racelab

@@ -4,28 +4,24 @@
 #include <chrono>
 #include <vector>
 
-#include "causes/output_reading.h"
-#include "causes/telling.h"
-#include "causes/verdict.h"
-#include "execution/schedule_file.h"
-#include "printed_lines.h"
-#include "search/locked_outputs.h"
-#include "search/text_search.h"
+#include "causes/words.h"
+#include "lessons/catalogue.h"
+#include "lessons/schedule_file.h"
 #include "tell/figures.h"
 
 namespace racelab {
 
 namespace {
 
-std::string TooLarge(std::string_view name)
+std::string TooLarge(std::string_view name, const Lesson& lesson)
 {
-    return std::string(name) +
-        " holds more than 1 MiB, and an output of mutu or galmee is about 340 bytes";
+    return std::string(name) + " holds more than 1 MiB, and an output of " + lesson.ProgramList() +
+        " is " + std::string(lesson.Words().outputSize);
 }
 
-std::string Empty(std::string_view name)
+std::string Empty(std::string_view name, const Lesson& lesson)
 {
-    return std::string(name) + " is empty; save the output of mutu or galmee into it";
+    return std::string(name) + " is empty; save the output of " + lesson.ProgramList() + " into it";
 }
 
 std::string Binary(std::string_view name)
@@ -33,31 +29,31 @@ std::string Binary(std::string_view name)
     return std::string(name) + " holds binary data, not the text of an output";
 }
 
-// Why a saved schedule's bytes hold nothing to read, if they do not.
-std::string Unusable(std::string_view bytes, std::string_view name)
+// Why a saved schedule's bytes hold nothing to read, if they do not; as
+// the first lesson's outputs are named where no lesson is known yet.
+std::string Unusable(std::string_view bytes, std::string_view name, const Lesson& lesson)
 {
     if (bytes.size() > kMaxOutputBytes)
-        return TooLarge(name);
+        return TooLarge(name, lesson);
     if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return Empty(name);
+        return Empty(name, lesson);
     if (bytes.find('\0') != std::string_view::npos)
         return Binary(name);
     return {};
 }
 
 // Why the learner's text holds nothing to explain, if it does not.
-std::string NotAnOutput(std::string_view name, Reading::Kind kind)
+std::string NotAnOutput(std::string_view name, const Lesson& lesson, Reading::Kind kind)
 {
     switch (kind) {
     case Reading::Kind::Empty:
-        return Empty(name);
+        return Empty(name, lesson);
     case Reading::Kind::Binary:
         return Binary(name);
     case Reading::Kind::NoOutput:
-        return std::string(name) +
-            " holds no output of mutu or galmee: no line holds any of the texts that they "
-            "print, such as " +
-            Quoted(prefixes::kUnsorted);
+        return std::string(name) + " holds no output of " + lesson.ProgramList() +
+            ": no line holds any of the texts that they print, such as " +
+            Quoted(lesson.Words().printsSuchAs);
     case Reading::Kind::Text:
         break;
     }
@@ -67,7 +63,7 @@ std::string NotAnOutput(std::string_view name, Reading::Kind kind)
 Explanation Refused(std::string sentence)
 {
     Explanation refused;
-    refused.status = 2;
+    refused.status = Explanation::Status::Refused;
     refused.refusal = std::move(sentence);
     return refused;
 }
@@ -88,11 +84,11 @@ struct Searches {
     bool ruledOut = true;            // every reading ruled out
 };
 
-Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
+Searches SearchEachReading(const Lesson& lesson, const Variant& variant, const Reading& reading)
 {
     Searches searches;
     for (const ReadText& candidate : reading.candidates) {
-        TextSearchResult found = FindSchedule(bodies, candidate.text);
+        TextSearchResult found = lesson.FindSchedule(variant, candidate.text);
         searches.ruledOut = searches.ruledOut && found.impossible;
         found.states += searches.found.states;
         found.memoryBytes = std::max(found.memoryBytes, searches.found.memoryBytes);
@@ -108,7 +104,7 @@ Searches SearchEachReading(const Bodies& bodies, const Reading& reading)
 // What is known of the fewest preemptions, after the schedule found.
 std::string Fewest(const TextSearchResult& found)
 {
-    const std::size_t k = found.schedule->preemptions.size();
+    const std::size_t k = found.schedule->Preemptions();
     if (found.fewestProven)
         return k == 0 ? "" : "; none with fewer prints it";
     if (found.fewestAtLeast > 0)
@@ -163,83 +159,93 @@ std::string NoScheduleFound(const Reading& reading, const Searches& searches,
 
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
 {
-    if (const std::string unusable = Unusable(bytes, name); !unusable.empty())
+    if (const std::string unusable = Unusable(bytes, name, *Lessons().front()); !unusable.empty())
         return Refused(unusable);
     std::string problem;
     const SavedSchedule saved = ParseSchedule(bytes, problem);
     if (!problem.empty())
         return Refused(std::string(name) + " holds no schedule: " + problem);
-    const Placement& placement = *FindPlacement(saved.lock);
+    const ProgramOf program = FindProgram(saved.program);
+    const Lesson& lesson = *program.lesson;
+    const Variant& variant = *VariantFor(program, saved.variant);
     Explanation told;
     told.text = "The schedule in " + std::string(name) + ", of the workers with " +
-        std::string(placement.title) + ": " + Describe(saved.schedule) + ".\n\n";
-    told.told = Story(placement.bodies, saved.schedule);
+        std::string(variant.title) + ": " + Describe(saved.schedule, lesson.ThreadNames()) +
+        ".\n\n";
+    told.told = Story(lesson, variant, saved.schedule);
     told.text += told.told.text;
+    told.lesson = &lesson;
     told.schedule = saved.schedule;
     told.pictureTitle = saved.program + ": the schedule in " + std::string(name);
     return told;
 }
 
-Explanation ExplainOutput(std::string_view program, const Placement& placement,
+Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
                           std::string_view bytes, std::string_view name)
 {
-    // The workers are the program's, or those of another placement of the
-    // lock; the text is judged by mutu's lock when they are mutu's.
-    const bool guarded = placement.name == "whole";
-    const std::string workers = WorkersOf(placement);
+    // The threads are the program's, or those of another variant; the text
+    // is judged by the reference program's rules when they are its threads.
+    const bool guarded = &variant == &lesson.Reference();
+    const std::string reference(lesson.Reference().program);
+    const std::string workers = lesson.WorkersOf(variant);
     if (bytes.size() > kMaxOutputBytes)
-        return Refused(TooLarge(name));
-    const Reading reading = ReadOutput(bytes);
+        return Refused(TooLarge(name, lesson));
+    const Reading reading = lesson.ReadOutput(bytes);
     if (reading.kind != Reading::Kind::Text)
-        return Refused(NotAnOutput(name, reading.kind));
+        return Refused(NotAnOutput(name, lesson, reading.kind));
 
     Explanation told;
     const auto say = [&told](const std::string& line) { told.text += line + "\n"; };
     if (reading.candidates.empty()) {
         told.text = NoWayToRead(reading, workers);
-        told.status = 1;
+        told.status = Explanation::Status::NotFound;
         return told;
     }
 
     if (guarded) {
-        // The lock's rules tell at once whether mutu can print the text, in
-        // every way that it may be read.
-        const auto forbidden = [](const ReadText& read) { return WhyTheLockForbids(read.text); };
+        // The reference's rules tell at once whether it can print the
+        // text, in every way that it may be read.
+        const auto forbidden = [&](const ReadText& read) {
+            return lesson.WhyReferenceForbids(read.text);
+        };
         if (std::all_of(reading.candidates.begin(), reading.candidates.end(), forbidden))
-            say("mutu cannot print this text: " + *forbidden(reading.candidates.front()) + ".");
+            say(reference + " cannot print this text: " + *forbidden(reading.candidates.front()) +
+                ".");
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const Searches searches = SearchEachReading(placement.bodies, reading);
+    const Searches searches = SearchEachReading(lesson, variant, reading);
     const TextSearchResult& found = searches.found;
     const double seconds = SecondsSince(start);
     if (!found.schedule) {
         say(NoScheduleFound(reading, searches, workers, seconds));
-        told.status = 1;
+        told.status = Explanation::Status::NotFound;
         return told;
     }
     const std::string& text = searches.read->text;
 
-    const std::size_t k = found.schedule->preemptions.size();
-    say(WorkersOf(placement, true) + " print this text with a schedule of " +
+    const std::size_t k = found.schedule->Preemptions();
+    say(lesson.WorkersOf(variant, true) + " print this text with a schedule of " +
         Counted(k, "preemption", "preemptions") + Fewest(found) + " (" + Searched(found, seconds) +
         ").");
     if (!searches.read->changes.empty())
         say("Read as the program printed it: " + Listed(searches.read->changes) + ".");
     if (!guarded) {
-        const auto why = WhyTheLockForbids(text);
-        say(why ? "mutu can never print it: " + *why + "."
-                : "mutu can print it too: it is one of the outputs that the lock allows.");
+        const auto why = lesson.WhyReferenceForbids(text);
+        say(why ? reference + " can never print it: " + *why + "."
+                : reference +
+                    " can print it too: " + std::string(lesson.Words().isReferenceOutput) + ".");
     }
     say("");
 
-    told.told = Story(placement.bodies, *found.schedule);
+    told.told = Story(lesson, variant, *found.schedule);
     if (told.told.traced.output != text) {
         say("racelab: the replayed schedule printed something else; nothing is claimed.");
-        told.status = 1;
+        told.status = Explanation::Status::NotFound;
         return told;
     }
     told.text += told.told.text;
+    told.lesson = &lesson;
     told.schedule = found.schedule;
     told.pictureTitle = std::string(program) +
         (found.fewestProven ? ": the schedule with the fewest preemptions that prints this output"

@@ -1,45 +1,52 @@
 #pragma once
 
 // What racelab explain tells: the schedule behind a text that a learner
-// hands in, found by the search that the text guides, replayed and told; or
-// a saved schedule, told. Composed once, for the command line and the page.
+// hands in, found by the lesson's search that the text guides, replayed
+// and told; or a saved schedule, told. Composed once, for the command line
+// and the page.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "execution/execution.h"
-#include "execution/placements.h"
+#include "lessons/lesson.h"
 #include "tell/story.h"
 
 namespace racelab {
 
-// Far more than any output: the programs print about 340 bytes.
+// Far more than any output: the programs print a few hundred bytes.
 inline constexpr std::size_t kMaxOutputBytes = std::size_t{1} << 20;
 
 struct Explanation {
-    // 0 when a schedule is told; 1 when no schedule prints the text, or
-    // none was found; 2 when the input cannot be used.
-    int status = 0;
-    // With status 2: why, in one sentence. Otherwise nothing.
+    enum class Status {
+        Told,      // a schedule is told
+        NotFound,  // no schedule prints the text, or none was found
+        Refused,   // the input cannot be used
+    };
+    Status status = Status::Told;
+    // Refused: why, in one sentence. Otherwise nothing.
     std::string refusal;
     // What is told, each line ending in "\n".
     std::string text;
-    // With status 0: the schedule told, its replay with its causes, and the
-    // title of its picture.
+    // Told: the lesson and the schedule told, its replay with its causes,
+    // and the title of its picture.
+    const Lesson* lesson = nullptr;
     std::optional<Schedule> schedule;
     Told told;
     std::string pictureTitle;
+
+    // The exit status of a command that tells it: 0, 1 or 2.
+    int ExitStatus() const { return static_cast<int>(status); }
 };
 
-// The text in `bytes` as one of the program's outputs (ReadOutput), judged by
-// the workers with the placement's guards, and by mutu's lock. `name` names
-// the input in what is told: "racy.txt", "standard input".
-Explanation ExplainOutput(std::string_view program, const Placement& placement,
+// The text in `bytes` as one of the program's outputs (Lesson::ReadOutput),
+// judged by the variant's threads, and by the lesson's reference program.
+// `name` names the input in what is told: "racy.txt", "standard input".
+Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
                           std::string_view bytes, std::string_view name);
 
-// The schedule saved in `bytes` (schedule_file.h), replayed and told.
+// The schedule saved in `bytes` (lessons/schedule_file.h), replayed and told.
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name);
 
 }  // namespace racelab

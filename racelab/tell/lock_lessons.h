@@ -1,15 +1,15 @@
 #pragma once
 
-// What racelab locks tells of the table of placements (search/lock_table.h):
-// the table's lines and what each placement teaches, told from the causes
-// of its simplest damaging schedule. Composed once, for the command line
-// and the page.
+// What racelab locks tells of a lesson's table of variants
+// (tell/lock_table.h): the table's lines and what each variant teaches,
+// told from the causes of its simplest damaging schedule. Composed once,
+// for the command line and the page.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "search/lock_table.h"
+#include "tell/lock_table.h"
 
 namespace racelab {
 
@@ -17,11 +17,11 @@ struct LockLessons {
     std::string intro;   // the sentence above the table
     std::string header;  // the table's head
     struct Row {
-        std::string_view placement;  // its name (placements.h)
-        std::string line;            // its line of the table
-        std::string lesson;          // "late, the sort takes ...: No schedule ..."
-        // When a value was written that no doubling of the initial values
-        // makes: the line that says so. Otherwise nothing.
+        std::string_view variant;  // its name
+        std::string line;          // its line of the table
+        std::string lesson;        // "late, the sort takes ...: No schedule ..."
+        // When the lesson's invariant broke: the line that says so.
+        // Otherwise nothing.
         std::string broken;
         // What the row's figures say of each kind, for play to tell.
         FewestPreemptions fewest;
@@ -30,7 +30,7 @@ struct LockLessons {
     std::string legend;  // the sentence below the table
 };
 
-// The table's rows in its order; the first is the placement without a lock.
-LockLessons TellLocks(const std::vector<PlacementFacts>& table);
+// The table's rows in its order.
+LockLessons TellLocks(const Lesson& lesson, const std::vector<VariantFacts>& table);
 
 }  // namespace racelab

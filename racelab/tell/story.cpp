@@ -1,15 +1,14 @@
 #include "tell/story.h"
 
-#include "causes/verdict.h"
 #include "views/narrate.h"
 
 namespace racelab {
 
-Told Story(const Bodies& bodies, const Schedule& schedule)
+Told Story(const Lesson& lesson, const Variant& variant, const Schedule& schedule)
 {
-    Told told{TraceCauses(bodies, schedule), {}};
-    told.text = Narrate(schedule, told.traced, told.causes) + "  It prints:\n" +
-        MarkedLines(told.traced.output);
+    Told told{TraceCauses(lesson, variant, schedule), {}};
+    told.text = Narrate(lesson, schedule, told.traced, told.causes) + "  It prints:\n" +
+        lesson.MarkedLines(told.traced.output);
     return told;
 }
 

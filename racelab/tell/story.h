@@ -4,10 +4,8 @@
 // the causes of its damage and what it printed.
 
 #include <string>
-#include <vector>
 
-#include "causes/causes.h"
-#include "execution/execution.h"
+#include "lessons/lesson.h"
 
 namespace racelab {
 
@@ -15,7 +13,7 @@ struct Told : CausedRun {
     std::string text;  // lines end in "\n"
 };
 
-// Replays the schedule and tells it.
-Told Story(const Bodies& bodies, const Schedule& schedule);
+// Replays the schedule of the variant's threads and tells it.
+Told Story(const Lesson& lesson, const Variant& variant, const Schedule& schedule);
 
 }  // namespace racelab

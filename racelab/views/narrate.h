@@ -1,20 +1,19 @@
 #pragma once
 
-// Tells a traced run step by step in words: who ran when, what each worker
-// read, wrote and printed, with the indices and values, and how each kind of
-// damage in it came about.
+// Tells a traced run step by step in words: who ran when, what each thread
+// read, wrote and printed, with the cells and values, and how each kind of
+// damage in it came about, in the lesson's words.
 
 #include <string>
 #include <vector>
 
-#include "causes/causes.h"
-#include "execution/execution.h"
+#include "lessons/lesson.h"
 
 namespace racelab {
 
 // The run must have been made with RunOptions::trace; the causes are its
-// own (FindCauses). Lines end in "\n".
-std::string Narrate(const Schedule& schedule, const Outcome& traced,
+// own (Lesson::FindCauses). Lines end in "\n".
+std::string Narrate(const Lesson& lesson, const Schedule& schedule, const Outcome& traced,
                     const std::vector<Cause>& causes);
 
 }  // namespace racelab

@@ -12,72 +12,10 @@ namespace {
 using std::to_string;
 using svg::Cat;
 
-// The text a stretch of a printed line inserted, without its line end.
-std::string LineText(const Outcome& traced, std::size_t first, std::size_t last)
-{
-    std::string text;
-    for (std::size_t i = first; i <= last; ++i)
-        if (traced.events[i].kind == Event::Insert && !IsLineEnd(traced, traced.events[i]))
-            text += InsertedText(traced, traced.events[i]);
-    return text;
-}
-
 // A step that a cause names: "step 3: reads [6] = 8".
-std::string StepLabel(const Outcome& traced, std::size_t step)
+std::string StepLabel(const Lesson& lesson, const Outcome& traced, std::size_t step)
 {
-    return Cat(StepName(step), ": ", StepDone(traced, traced.events[step]));
-}
-
-// Whole passes or whole doublings, told together.
-std::string WholeLabel(const Outcome& traced, const std::vector<const Action*>& actions)
-{
-    const Action& first = *actions.front();
-    const Action& last = *actions.back();
-    if (first.kind == Action::SortPass)
-        return actions.size() == 1
-            ? Cat("sorts position ", to_string(first.number))
-            : Cat("sorts positions ", to_string(first.number), " to ", to_string(last.number));
-    if (actions.size() == 1)
-        return DoublingDone(traced, first);
-    return Cat("doubles elements: doublings ", to_string(first.number + 1), " to ",
-               to_string(last.number + 1));
-}
-
-// Steps `first` to `last` of one action.
-std::string PartLabel(const Outcome& traced, const Action& action, std::size_t first,
-                      std::size_t last)
-{
-    const auto& events = traced.events;
-    const bool begins = first == action.steps.front();
-    if (action.kind == Action::PrintLine) {
-        const std::string text = LineText(traced, first, last);
-        if (text.empty())
-            return "ends its line";
-        return Cat(begins ? "prints \"" : "goes on printing \"", text, "\"");
-    }
-    if (action.kind == Action::Doubling) {
-        const Event& event = events[first];
-        const std::string what = Cat("doubling ", to_string(action.number + 1), ": ");
-        return Cat(
-            what,
-            StepDone(traced, first == last && event.kind == Event::Read ? event : events[last]));
-    }
-    // A pass: its comparisons, then two reads and two writes for the swap;
-    // the marks in the row show which elements.
-    const std::size_t swapStart =
-        action.steps.size() >= 4 ? action.steps[action.steps.size() - 4] : events.size();
-    const std::size_t swapEnd = action.steps.back();
-    std::string text = Cat("pass for ", Cell(action.number), ": ");
-    if (first < swapStart)
-        text += "compares";
-    if (last < swapStart)
-        return text;
-    if (first < swapStart)
-        text += ", ";
-    if (first <= swapStart && last == swapEnd)
-        return Cat(text, "swaps ", Cell(events[swapEnd - 1].index), " and ",
-                   Cell(events[swapEnd].index));
-    return Cat(text, first <= swapStart ? "swap begins" : "swap ends");
+    return Cat(StepName(step), ": ", lesson.StepDone(traced, traced.events[step]));
 }
 
 // The rows of a traced run: a row for each piece of a stretch, as the text
@@ -85,18 +23,20 @@ std::string PartLabel(const Outcome& traced, const Action& action, std::size_t f
 // so that those steps show in their order however many steps a row holds.
 class Rows {
 public:
-    Rows(const Outcome& traced, const std::vector<Cause>& causes) : traced_(traced)
+    Rows(const Lesson& lesson, const Outcome& traced, const std::vector<Cause>& causes)
+        : lesson_(lesson), traced_(traced)
     {
         for (const Cause& cause : causes)
             for (const std::size_t step : cause.steps)
                 if (step < traced.events.size())
                     named_.push_back(step);
         std::sort(named_.begin(), named_.end());
-        actions_ = FindActions(traced);
+        actions_ = lesson.FindActions(traced);
         const auto stretches = FindStretches(traced);
+        const auto together = [&lesson](int kind) { return lesson.TellsTogether(kind); };
         for (std::size_t s = 0; s < stretches.size(); ++s) {
             stretch_ = s;
-            for (const Piece& piece : PiecesOf(actions_, stretches[s]))
+            for (const Piece& piece : PiecesOf(actions_, stretches[s], together))
                 Add(piece, stretches[s]);
         }
         rowOf_.assign(traced.events.size(), 0);
@@ -127,8 +67,8 @@ private:
         const std::size_t last = std::min(piece.actions.back()->steps.back(), stretch.last);
         if (!Named(first, last)) {
             Push(first, last,
-                 piece.whole ? WholeLabel(traced_, piece.actions)
-                             : PartLabel(traced_, *piece.actions.front(), first, last),
+                 piece.whole ? lesson_.Together(traced_, piece.actions, true)
+                             : lesson_.Part(traced_, *piece.actions.front(), first, last, true),
                  false);
             return;
         }
@@ -155,14 +95,15 @@ private:
             if (!Named(i, i))
                 continue;
             if (i > from)
-                Push(from, i - 1, PartLabel(traced_, action, from, i - 1), false);
-            Push(i, i, StepLabel(traced_, i), true);
+                Push(from, i - 1, lesson_.Part(traced_, action, from, i - 1, true), false);
+            Push(i, i, StepLabel(lesson_, traced_, i), true);
             from = i + 1;
         }
         if (from <= last)
-            Push(from, last, PartLabel(traced_, action, from, last), false);
+            Push(from, last, lesson_.Part(traced_, action, from, last, true), false);
     }
 
+    const Lesson& lesson_;
     const Outcome& traced_;
     std::vector<std::size_t> named_;
     std::vector<Action> actions_;
@@ -173,9 +114,10 @@ private:
 
 }  // namespace
 
-Timeline LayOutTimeline(const Outcome& traced, const std::vector<Cause>& causes, int top)
+Timeline LayOutTimeline(const Lesson& lesson, const Outcome& traced,
+                        const std::vector<Cause>& causes, int top)
 {
-    Rows rows(traced, causes);
+    Rows rows(lesson, traced, causes);
     Timeline timeline;
     timeline.rows = std::move(rows.All());
     timeline.rowOf = std::move(rows.RowOf());

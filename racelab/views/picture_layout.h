@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the picture of a traced run (svg.h) puts things, as data: the lanes
-// and the array's columns side by side, and the timeline below, a block for
+// and the cells' columns side by side, and the timeline below, a block for
 // each stretch between two switches with a row for each thing it did, and
 // every step that a cause names on a row of its own. The drawing reads
 // these positions; the tests check them.
@@ -10,40 +10,52 @@
 #include <string>
 #include <vector>
 
-#include "causes/actions.h"
-#include "causes/causes.h"
-#include "execution/execution.h"
-#include "shared_array.h"
+#include "lessons/lesson.h"
 
 namespace racelab::picture {
 
-// In pixels: the sort's lane, the ten columns, the multiply worker's lane,
-// side by side; rows of the timeline below one another.
+// In pixels: the first thread's lane, a column for each cell, the other
+// threads' lanes, side by side; rows of the timeline below one another.
 constexpr int kMargin = 16;
 constexpr int kLaneWidth = 300;
 constexpr int kColumnWidth = 40;
 constexpr int kLaneGap = 12;
-constexpr int kColumns = static_cast<int>(kArraySize);
-constexpr int kSortLaneX = kMargin;
-constexpr int kGridX = kSortLaneX + kLaneWidth + kLaneGap;
-constexpr int kGridWidth = kColumnWidth * kColumns;
-constexpr int kMultiplyLaneX = kGridX + kGridWidth + kLaneGap;
-constexpr int kWidth = kMultiplyLaneX + kLaneWidth + kMargin;
 constexpr int kRowHeight = 18;
 constexpr int kBlockHeader = 18;
 constexpr int kSwitchGap = 28;
 
-// The left edge of the worker's lane.
-constexpr int LaneX(Worker worker)
-{
-    return worker == Worker::Sort ? kSortLaneX : kMultiplyLaneX;
-}
+// Where the lanes and the columns stand for a lesson's threads and cells.
+class Geometry {
+public:
+    Geometry(std::size_t threads, std::size_t cells)
+        : threads_(static_cast<int>(threads)), columns_(static_cast<int>(cells))
+    {
+    }
 
-// The middle of the element's column.
-constexpr int ColumnCentre(int index)
-{
-    return kGridX + index * kColumnWidth + kColumnWidth / 2;
-}
+    int Columns() const { return columns_; }
+    int GridX() const { return kMargin + kLaneWidth + kLaneGap; }
+    int GridWidth() const { return kColumnWidth * columns_; }
+    int Width() const
+    {
+        return GridX() + GridWidth() + (threads_ - 1) * (kLaneGap + kLaneWidth) + kMargin;
+    }
+    // The left edge of the thread's lane: the first left of the columns,
+    // the others right of them.
+    int LaneX(ThreadId thread) const
+    {
+        if (thread == 0)
+            return kMargin;
+        return GridX() + GridWidth() + kLaneGap + (thread - 1) * (kLaneWidth + kLaneGap);
+    }
+    // Whether the lane stands left of the columns.
+    static bool LeftOfColumns(ThreadId thread) { return thread == 0; }
+    // The middle of the cell's column.
+    int ColumnCentre(int index) const { return GridX() + index * kColumnWidth + kColumnWidth / 2; }
+
+private:
+    int threads_;
+    int columns_;
+};
 
 // One row of the timeline: steps of one worker within one stretch.
 struct Row {
@@ -74,8 +86,9 @@ struct Timeline {
     const Row& RowOf(std::size_t step) const { return rows[rowOf[step]]; }
 };
 
-// The timeline of the traced run, from `top` down. The causes are the
-// run's own (FindCauses).
-Timeline LayOutTimeline(const Outcome& traced, const std::vector<Cause>& causes, int top);
+// The timeline of the traced run, from `top` down, its rows labelled in
+// the lesson's words. The causes are the run's own.
+Timeline LayOutTimeline(const Lesson& lesson, const Outcome& traced,
+                        const std::vector<Cause>& causes, int top);
 
 }  // namespace racelab::picture

@@ -4,8 +4,6 @@
 #include <array>
 
 #include "causes/words.h"
-#include "execution/source_lines.h"
-#include "printed_lines.h"
 
 namespace racelab {
 
@@ -21,78 +19,27 @@ ScreenLine Line(std::string text, Colour colour = Colour::Plain)
     return line;
 }
 
-Colour ColourOf(Worker worker)
+// A lock as a label names it: "lock", "lock 2", "account a's lock".
+std::string LockLabel(const Lesson& lesson, int lock)
 {
-    return worker == Worker::Sort ? Colour::Sort : Colour::Multiply;
+    std::string name = lesson.LockName(lock);
+    if (name.starts_with("the "))
+        name.erase(0, 4);
+    return name;
 }
 
-// The steps each worker has taken.
-std::array<std::size_t, 2> StepsTaken(const Outcome& outcome)
-{
-    std::array<std::size_t, 2> taken{};
-    for (const Event& event : outcome.events)
-        ++taken[Slot(event.worker)];
-    return taken;
-}
-
-// The worker's last reads, newest first.
-std::vector<const Event*> LastReads(const Outcome& outcome, Worker worker, std::size_t count)
-{
-    std::vector<const Event*> reads;
-    for (auto at = outcome.events.rbegin(); at != outcome.events.rend() && reads.size() < count;
-         ++at) {
-        if (at->worker != worker)
-            continue;
-        if (at->kind != Event::Read)
-            break;
-        reads.push_back(&*at);
-    }
-    return reads;
-}
-
-// What the worker holds of the array and will do next: "holds 8 from [6],
-// will write 16 to [6]".
-std::string Holds(const Outcome& outcome, Worker worker, const NextStep& next)
-{
-    const auto reads = LastReads(outcome, worker, 2);
-    std::string holds;
-    if (next.kind == Event::Write && !reads.empty()) {
-        holds = "holds";
-        for (auto read = reads.rbegin(); read != reads.rend(); ++read)
-            holds += (read == reads.rbegin() ? " " : " and ") + to_string((*read)->value) +
-                " from " + Cell((*read)->index);
-        holds += ", will write " + to_string(next.value) + " to " + Cell(next.index);
-    } else if (next.kind == Event::Insert && !reads.empty() && next.text != " " &&
-               next.text != "\n") {
-        holds = "read " + to_string(reads.front()->value) + " from " + Cell(reads.front()->index) +
-            ", will print it";
-    } else if (next.kind == Event::Read && !reads.empty()) {
-        holds = "read " + to_string(reads.front()->value) + " from " + Cell(reads.front()->index) +
-            ", will read " + Cell(next.index) + " to compare";
-    } else if (next.kind == Event::Read) {
-        holds = "will read " + Cell(next.index);
-    } else if (next.kind == Event::Write) {
-        holds = "will write " + to_string(next.value) + " to " + Cell(next.index);
-    } else {
-        holds = next.text == "\n" ? "will end its line" : "will print \"" + next.text + "\"";
-    }
-    if (next.waits)
-        holds +=
-            "; waits for the lock, which the " + std::string(WorkerName(Other(worker))) + " holds";
-    return holds;
-}
-
-// "lock: held by the sort", with the second lock where one is in use; or
+// "lock: held by the sort", with the other locks where one holds them; or
 // nothing while no lock has been taken or waited for.
-std::string LockLine(const Outcome& outcome)
+std::string LockLine(const Lesson& lesson, const Outcome& outcome)
 {
-    std::array<int, kMaxLocks> holder{-1, -1};
+    std::array<int, kMaxLocks> holder{};
+    holder.fill(-1);
     bool locks = !outcome.waits.empty();
     for (const Event& event : outcome.events) {
         for (int lock = 0; lock < kMaxLocks; ++lock) {
             const unsigned bit = 1u << static_cast<unsigned>(lock);
             if ((event.locksTaken & bit) != 0)
-                holder[static_cast<std::size_t>(lock)] = static_cast<int>(event.worker);
+                holder[static_cast<std::size_t>(lock)] = event.thread;
             if ((event.locksLeft & bit) != 0)
                 holder[static_cast<std::size_t>(lock)] = -1;
             locks = locks || ((event.locksTaken | event.locksLeft) & bit) != 0;
@@ -100,34 +47,34 @@ std::string LockLine(const Outcome& outcome)
     }
     if (!locks)
         return {};
-    std::string text = "lock:";
+    std::string text;
     for (int lock = 0; lock < kMaxLocks; ++lock) {
         const int held = holder[static_cast<std::size_t>(lock)];
-        if (lock == 1 && held < 0)
+        if (lock > 0 && held < 0)
             continue;
-        text += lock == 0 ? " " : "; lock 2: ";
-        text +=
-            held < 0 ? "free" : std::string("held by the ") + WorkerName(static_cast<Worker>(held));
+        text += (lock == 0 ? "" : "; ") + LockLabel(lesson, lock) + ": ";
+        text += held < 0
+            ? "free"
+            : "held by the " + std::string(lesson.ThreadName(static_cast<ThreadId>(held)));
     }
     return text;
 }
 
-// The output so far as its lines, each worker's text in its colour.
+// The output so far as its lines, each thread's text in its colour.
 std::vector<ScreenLine> OutputLines(const Outcome& outcome)
 {
     std::vector<ScreenLine> output{ScreenLine{}};
     for (const Event& event : outcome.events) {
         if (event.kind != Event::Insert)
             continue;
-        const std::string text =
-            outcome.output.substr(event.textBegin, event.textEnd - event.textBegin);
-        if (text == printed::kLineEnd) {
+        const std::string text = InsertedText(outcome, event);
+        if (IsLineEnd(outcome, event)) {
             output.emplace_back();
             continue;
         }
         ScreenLine& line = output.back();
         line.spans.push_back(
-            {line.text.size(), line.text.size() + text.size(), ColourOf(event.worker)});
+            {line.text.size(), line.text.size() + text.size(), ThreadColour(event.thread)});
         line.text += text;
     }
     return output;
@@ -154,19 +101,21 @@ std::vector<ScreenLine> Indented(const std::vector<ScreenLine>& lines, std::size
     return shown;
 }
 
-// Two panes side by side, each cut or padded to its width.
-std::vector<ScreenLine> SideBySide(const std::array<std::vector<ScreenLine>, 2>& panes,
+// Panes side by side, each cut or padded to its width.
+std::vector<ScreenLine> SideBySide(const std::vector<std::vector<ScreenLine>>& panes,
                                    std::size_t paneWidth)
 {
     std::vector<ScreenLine> lines;
-    const std::size_t rows = std::max(panes[0].size(), panes[1].size());
+    std::size_t rows = 0;
+    for (const auto& pane : panes)
+        rows = std::max(rows, pane.size());
     for (std::size_t row = 0; row < rows; ++row) {
         ScreenLine line;
-        for (std::size_t p = 0; p < 2; ++p) {
+        for (std::size_t p = 0; p < panes.size(); ++p) {
             const std::size_t begin = line.text.size();
             std::string text = row < panes[p].size() ? panes[p][row].text : "";
             text.resize(paneWidth, ' ');
-            line.text += text + (p == 0 ? "  " : "");
+            line.text += text + (p + 1 < panes.size() ? "  " : "");
             if (row < panes[p].size())
                 for (const Span& span : panes[p][row].spans)
                     line.spans.push_back(
@@ -181,8 +130,8 @@ std::vector<ScreenLine> SideBySide(const std::array<std::vector<ScreenLine>, 2>&
 class PlayComposer {
 public:
     PlayComposer(const Game& game, std::size_t width, std::size_t height)
-        : game_(game), now_(game.Now()), width_(std::max<std::size_t>(width, 40)),
-          height_(std::max<std::size_t>(height, 12))
+        : game_(game), lesson_(game.Played()), now_(game.Now()),
+          width_(std::max<std::size_t>(width, 40)), height_(std::max<std::size_t>(height, 12))
     {
     }
 
@@ -194,10 +143,10 @@ public:
             return screen_;
         }
         Code();
-        Array();
-        for (const Worker worker : {Worker::Sort, Worker::Multiply})
-            WorkerHolds(worker);
-        if (const std::string lock = LockLine(now_); !lock.empty())
+        Cells();
+        for (std::size_t thread = 0; thread < lesson_.Threads().size(); ++thread)
+            ThreadHolds(static_cast<ThreadId>(thread));
+        if (const std::string lock = LockLine(lesson_, now_); !lock.empty())
             Add(Line(lock, Colour::Lock));
         OutputAndMessages();
         return screen_;
@@ -217,13 +166,15 @@ private:
 
     void Heading()
     {
-        Add(Line("racelab play " + game_.Program() + ": " + std::string(game_.Played().title) +
-                     "   preemptions " + to_string(now_.schedule.preemptions.size()) + "   steps " +
-                     to_string(now_.steps) + " of " +
-                     to_string(StepsOf(Worker::Sort) + StepsOf(Worker::Multiply)),
+        std::string steps = "   steps " + to_string(now_.steps);
+        if (const auto total = lesson_.TotalSteps())
+            steps += " of " + to_string(*total);
+        Add(Line("racelab play " + game_.Program() + ": " +
+                     std::string(game_.PlayedVariant().title) + "   preemptions " +
+                     to_string(now_.schedule.Preemptions()) + steps,
                  Colour::Title));
         Add(Line("Challenge " + to_string(game_.Challenge() + 1) + " of " +
-                 to_string(Game::Challenges()) + ": " + game_.Task()));
+                 to_string(game_.Challenges()) + ": " + game_.Task()));
     }
 
     void HelpText()
@@ -233,26 +184,26 @@ private:
             for (const std::string& part : Wrapped(text, width_))
                 Add(Line(part));
         Add(Line(""));
-        Add(Line(kPlayKeys, Colour::Dim));
+        Add(Line(KeyLine(game_.Keys()), Colour::Dim));
     }
 
-    // Each worker's function with the line of its next step marked; side
+    // Each thread's function with the line of its next step marked; side
     // by side where the screen is wide, else one above the other, around
     // the marked line.
     void Code()
     {
-        const bool sideBySide = width_ >= 150;
+        const std::size_t threads = lesson_.Threads().size();
+        const bool sideBySide = width_ >= 75 * threads;
         const std::size_t fixed = 12;  // the lines below the code, at least
         const std::size_t room =
             height_ > screen_.size() + fixed ? height_ - screen_.size() - fixed : 4;
         const std::size_t paneLines =
-            std::max<std::size_t>(3, sideBySide ? room - 1 : room / 2 - 1);
-        const auto taken = StepsTaken(now_);
-        std::array<std::vector<ScreenLine>, 2> panes;
-        for (const Worker worker : {Worker::Sort, Worker::Multiply})
-            panes[Slot(worker)] = Pane(worker, taken[Slot(worker)], paneLines);
+            std::max<std::size_t>(3, sideBySide ? room - 1 : room / threads - 1);
+        std::vector<std::vector<ScreenLine>> panes;
+        for (std::size_t thread = 0; thread < threads; ++thread)
+            panes.push_back(Pane(static_cast<ThreadId>(thread), paneLines));
         if (sideBySide) {
-            for (ScreenLine& line : SideBySide(panes, width_ / 2 - 1))
+            for (ScreenLine& line : SideBySide(panes, width_ / threads - 1))
                 Add(std::move(line));
             return;
         }
@@ -261,82 +212,100 @@ private:
                 Add(line);
     }
 
-    // A worker's pane: where it is, then `paneLines` lines of its function
-    // around the line of its next step, or of the guard it waits at.
-    std::vector<ScreenLine> Pane(Worker worker, std::size_t taken, std::size_t paneLines) const
+    // Where a thread stands: the line of its body, and for a thread that
+    // cannot go on, what it waits for.
+    std::string PaneHeading(ThreadId thread, const NextStep& next, const Function& function) const
     {
-        const auto& next = now_.next[Slot(worker)];
-        const std::string name(WorkerName(worker));
+        const std::string name(lesson_.ThreadName(thread));
+        if (next.lock >= 0)
+            return name + " waits for " + lesson_.LockName(next.lock) + ", held by the " +
+                std::string(lesson_.ThreadName(next.holder)) + ", in " + function.name + ":";
+        if (next.asleep)
+            return name + " sleeps on " + lesson_.ConditionName(next.index) + ", in " +
+                function.name + ":";
+        // The body's line that calls the helper, or the step's own.
+        const CodePlace bodyPlace = next.call.line != 0 ? next.call : next.place;
+        const Function* body = lesson_.Code().At(bodyPlace);
+        if (body == nullptr)
+            return name + ", in " + function.name + ":";
+        std::string call = body->lines[body->LineOf(bodyPlace)];
+        call.erase(0, call.find_first_not_of(' '));
+        return name + ", in " + body->name + ": " + call;
+    }
+
+    // A thread's pane: where it is, then `paneLines` lines of its function
+    // around the line of its next step, or of where it waits.
+    std::vector<ScreenLine> Pane(ThreadId thread, std::size_t paneLines) const
+    {
+        const auto& next = now_.next[thread];
+        const Colour colour = ThreadColour(thread);
         if (!next)
-            return {Line(name + ": done", ColourOf(worker))};
-        CodeLocation at = Locate(worker, taken);
-        std::string heading;
-        if (next->waits) {
-            at = WaitingAt(at, game_.Played().locked);
-            heading = name + " waits for the lock, held by the " + WorkerName(Other(worker)) +
-                ", in " + std::string(at.function) + ":";
-        } else {
-            // The body's line that calls the function, as where the worker is.
-            std::string call = SourceOf(at.body).lines[at.bodyLine];
-            call.erase(0, call.find_first_not_of(' '));
-            heading = name + ", in " + std::string(at.body) + ": " + call;
-        }
-        std::vector<ScreenLine> pane{Line(heading, ColourOf(worker))};
-        const Function& function = SourceOf(at.function);
-        const std::size_t first = at.line > paneLines / 2 ? at.line - paneLines / 2 : 0;
-        for (std::size_t i = first; i < function.lines.size() && i < first + paneLines; ++i) {
-            const bool marked = i == at.line;
-            pane.push_back(Line(std::string(marked ? "> " : "  ") + function.lines[i],
+            return {Line(std::string(lesson_.ThreadName(thread)) + ": done", colour)};
+        const Function* function = lesson_.Code().At(next->place);
+        if (function == nullptr)
+            return {Line(std::string(lesson_.ThreadName(thread)) + ": " +
+                             lesson_.Holds(now_, thread, *next),
+                         colour)};
+        std::vector<ScreenLine> pane{Line(PaneHeading(thread, *next, *function), colour)};
+        const std::size_t at = function->LineOf(next->place);
+        const std::size_t first = at > paneLines / 2 ? at - paneLines / 2 : 0;
+        for (std::size_t i = first; i < function->lines.size() && i < first + paneLines; ++i) {
+            const bool marked = i == at;
+            pane.push_back(Line(std::string(marked ? "> " : "  ") + function->lines[i],
                                 marked ? Colour::Marked : Colour::Plain));
         }
         return pane;
     }
 
-    // The array, the elements that a worker writes next in its colour.
-    void Array()
+    // The cells, those that a thread writes next in its colour.
+    void Cells()
     {
-        std::string array = "array ";
+        const std::string label(lesson_.Words().cellsLine);
+        std::string cells = label + " ";
+        const std::string indent(cells.size(), ' ');
         std::vector<Span> spans;
-        for (std::size_t i = 0; i < kArraySize; ++i) {
-            std::string item(1, ' ');
-            item += Cell(static_cast<int>(i)) + " " + to_string(now_.values[i]);
-            if (array.size() + item.size() > width_) {
-                Add({array, spans});
-                array = "      ";
+        for (std::size_t i = 0; i < lesson_.Cells().size(); ++i) {
+            const int cell = static_cast<int>(i);
+            const std::string item = " " + lesson_.CellName(cell) + " " +
+                lesson_.ValueText(cell, now_.values.size() > i ? now_.values[i] : 0);
+            if (cells.size() + item.size() > width_) {
+                Add({cells, spans});
+                cells = indent;
                 spans.clear();
             }
-            for (const Worker worker : {Worker::Sort, Worker::Multiply}) {
-                const auto& next = now_.next[Slot(worker)];
-                if (next && next->kind == Event::Write && next->index == i)
-                    spans.push_back(
-                        {array.size() + 1, array.size() + item.size(), ColourOf(worker)});
+            for (std::size_t thread = 0; thread < lesson_.Threads().size(); ++thread) {
+                const auto& next = now_.next[thread];
+                if (next && next->kind == Event::Write && next->index == i && !next->asleep)
+                    spans.push_back({cells.size() + 1, cells.size() + item.size(),
+                                     ThreadColour(static_cast<ThreadId>(thread))});
             }
-            array += item;
+            cells += item;
         }
-        Add({array, spans});
+        Add({cells, spans});
     }
 
-    void WorkerHolds(Worker worker)
+    void ThreadHolds(ThreadId thread)
     {
-        const auto& next = now_.next[Slot(worker)];
+        const auto& next = now_.next[thread];
         if (!next)
             return;
-        const std::string name(WorkerName(worker));
-        Add({name + " " + Holds(now_, worker, *next), {{0, name.size(), ColourOf(worker)}}});
+        const std::string name(lesson_.ThreadName(thread));
+        Add({name + " " + lesson_.Holds(now_, thread, *next),
+             {{0, name.size(), ThreadColour(thread)}}});
     }
 
     // As much of the output as fits above the messages and the keys, its
     // last lines; then the messages and the keys at the foot.
     void OutputAndMessages()
     {
-        Add(Line("output so far (the sort's text and multiply's in their colours):", Colour::Dim));
+        Add(Line(std::string(lesson_.Words().outputLegend), Colour::Dim));
         const std::vector<ScreenLine> shown = Indented(OutputLines(now_), width_);
         std::vector<ScreenLine> messages;
         for (const Message& message : game_.Messages())
             for (const std::string& part : Wrapped(message.text, width_))
                 messages.push_back(Line(
                     part, message.tone == Message::Tone::Won ? Colour::Damage : Colour::Plain));
-        const auto keys = Wrapped(kPlayKeys, width_);
+        const auto keys = Wrapped(KeyLine(game_.Keys()), width_);
         const std::size_t below = messages.size() + keys.size();
         const std::size_t left =
             height_ > screen_.size() + below ? height_ - screen_.size() - below : 1;
@@ -354,6 +323,7 @@ private:
     }
 
     const Game& game_;
+    const Lesson& lesson_;
     const Outcome& now_;
     const std::size_t width_;
     const std::size_t height_;
@@ -361,6 +331,19 @@ private:
 };
 
 }  // namespace
+
+std::string KeyLine(const std::vector<KeyGroup>& keys)
+{
+    std::string line;
+    for (const KeyGroup& group : keys) {
+        if (!line.empty())
+            line += "  ";
+        for (std::size_t i = 0; i < group.keys.size(); ++i)
+            line += std::string(i == 0 ? "" : "/") + group.keys[i];
+        line += " " + group.does;
+    }
+    return line;
+}
 
 Screen PlayScreen(const Game& game, std::size_t width, std::size_t height)
 {

@@ -2,19 +2,18 @@
 
 // The screen of racelab play, composed from the game (game/game.h) as lines
 // of text with colours, so that a terminal, a Windows console and the page
-// draw it alike and a script prints it: each worker's source around the
-// line of its next step, the array with what each worker holds of it, the
-// lock, the output so far, what the game said, and the keys.
+// draw it alike and a script prints it: each thread's source around the
+// line of its next step, the shared cells with what each thread holds of
+// them, the locks, the output so far, what the game said, and the keys.
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "views/palette.h"
 
 namespace racelab {
-
-enum class Colour : std::uint8_t { Plain, Sort, Multiply, Marked, Damage, Lock, Dim, Title };
 
 struct Span {
     std::size_t begin = 0;
@@ -29,10 +28,9 @@ struct ScreenLine {
 
 using Screen = std::vector<ScreenLine>;
 
-// The keys and what they do, as the screen shows them.
-inline constexpr const char* kPlayKeys =
-    "s/m step sort/multiply  S/M to its next print  1/2 to its end  u undo  r restart  "
-    "c challenge  w save  ? help  q quit";
+// The keys and what they do, as the screen's last line shows them:
+// "s/m step sort/multiply  S/M to its next print  ...  q quit".
+std::string KeyLine(const std::vector<KeyGroup>& keys);
 
 // The game's screen in at most `height` lines of at most `width`
 // characters (at least 40 by 12). Composing it may search for the fewest

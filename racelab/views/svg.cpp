@@ -7,11 +7,8 @@
 #include <map>
 #include <string_view>
 
-#include "causes/actions.h"
-#include "causes/shown.h"
-#include "causes/telling.h"
-#include "printed_lines.h"
-#include "shared_array.h"
+#include "causes/words.h"
+#include "views/palette.h"
 #include "views/picture_layout.h"
 #include "views/svg_writer.h"
 
@@ -38,20 +35,17 @@ constexpr const char* kSans = "DejaVu Sans, Verdana, Arial, sans-serif";
 constexpr const char* kMono = "DejaVu Sans Mono, Consolas, Courier New, monospace";
 constexpr const char* kInk = "#222222";
 constexpr const char* kFaint = "#666666";
+// What ends an output's lines: the console's CR LF.
+constexpr std::string_view kLineEnd = "\r\n";
 
-const char* WorkerColour(Worker worker)
+const char* ThreadInk(ThreadId thread)
 {
-    return worker == Worker::Sort ? "#2c5aa0" : "#2e7d32";
+    return ShadeOf(ThreadColour(thread)).ink;
 }
 
-const char* WorkerFill(Worker worker)
+const char* ThreadFill(ThreadId thread)
 {
-    return worker == Worker::Sort ? "#e3ecf8" : "#e4f2e4";
-}
-
-const char* CauseColour(Damage damage)
-{
-    return KindOf(damage).colour;
+    return ShadeOf(ThreadColour(thread)).fill;
 }
 
 std::string Text(int x, int y, std::string_view text, int size, const char* colour,
@@ -85,9 +79,10 @@ std::string Badge(int x, int y, int number, const char* colour)
 
 class Drawing {
 public:
-    Drawing(const std::string& title, const Schedule& schedule, const Outcome& traced,
-            const std::vector<Cause>& causes)
-        : title_(title), schedule_(schedule), traced_(traced), causes_(causes)
+    Drawing(const Lesson& lesson, const std::string& title, const Schedule& schedule,
+            const Outcome& traced, const std::vector<Cause>& causes)
+        : lesson_(lesson), title_(title), schedule_(schedule), traced_(traced), causes_(causes),
+          at_(lesson.Threads().size(), lesson.Cells().size())
     {
         for (std::size_t c = 0; c < causes.size(); ++c)
             for (const std::size_t step : causes[c].steps)
@@ -106,16 +101,17 @@ public:
         Columns(top, y);
         y = Output(y + 16);
         const int height = y + kMargin;
-        const std::string size = Cat(to_string(kWidth), " ", to_string(height));
+        const int width = at_.Width();
+        const std::string size = Cat(to_string(width), " ", to_string(height));
         return Cat("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
                    Open("svg",
                         {{"xmlns", "http://www.w3.org/2000/svg"},
                          {"version", "1.1"},
-                         {"width", kWidth},
+                         {"width", width},
                          {"height", height},
                          {"viewBox", Cat("0 0 ", size)}}),
                    ">\n", TextElement("title", {}, title_), Definitions(),
-                   Element("rect", {{"width", kWidth}, {"height", height}, {"fill", "#ffffff"}}),
+                   Element("rect", {{"width", width}, {"height", height}, {"fill", "#ffffff"}}),
                    background_, body_, "</svg>\n");
     }
 
@@ -156,7 +152,8 @@ private:
         body_ += Text(kMargin, y, title_, 18, kInk, "start", "bold");
         y += 20;
         for (const std::string& line :
-             Wrapped(Cat("Schedule: ", Describe(schedule_), " (", to_string(traced_.steps),
+             Wrapped(Cat("Schedule: ", Describe(schedule_, lesson_.ThreadNames()), " (",
+                         to_string(traced_.steps),
                          " steps). Time flows down; each block is a stretch that one worker ran "
                          "between two switches, one row for each thing it did."),
                      kCaptionChars)) {
@@ -168,13 +165,13 @@ private:
             y += 20;
             body_ += Text(kMargin, y, "Nothing went wrong in this run.", 12, kInk);
         }
-        for (int kind = 0; kind < kDamageKinds; ++kind) {
-            const auto damage = static_cast<Damage>(kind);
+        for (std::size_t kind = 0; kind < lesson_.Kinds().size(); ++kind) {
+            const int damage = static_cast<int>(kind);
             if (!traced_.damage.Has(damage))
                 continue;
             const Cause* cause = CauseOf(causes_, damage);
             const auto lines =
-                Wrapped(TellDamage(traced_, causes_, damage, "drawn"), kCaptionChars);
+                Wrapped(TellDamage(lesson_, traced_, causes_, damage, "drawn"), kCaptionChars);
             y += 10;
             const char* colour = cause == nullptr ? kFaint : CauseColour(damage);
             if (cause != nullptr)
@@ -185,7 +182,7 @@ private:
             for (const std::string& line : lines) {
                 y += 16;
                 body_ += TextElement("text",
-                                     {{"class", Cat("caption-", PictureName(damage))},
+                                     {{"class", Cat("caption-", lesson_.Kind(damage).picture)},
                                       {"x", kMargin + 24},
                                       {"y", y},
                                       {"font-family", kSans},
@@ -203,24 +200,23 @@ private:
     {
         y += 16;
         int x = kMargin;
-        const auto swatch = [&](Worker worker) {
+        for (std::size_t thread = 0; thread < lesson_.Threads().size(); ++thread) {
+            const auto id = static_cast<ThreadId>(thread);
             body_ += Element("rect",
                              {{"x", x},
                               {"y", y - 10},
                               {"width", 14},
                               {"height", 12},
-                              {"fill", WorkerFill(worker)},
-                              {"stroke", WorkerColour(worker)}});
-            body_ += Text(x + 20, y, Cat(WorkerName(worker), " worker"), 12, kInk);
+                              {"fill", ThreadFill(id)},
+                              {"stroke", ThreadInk(id)}});
+            body_ += Text(x + 20, y, Cat(lesson_.ThreadName(id), " worker"), 12, kInk);
             x += 120;
-        };
-        swatch(Worker::Sort);
-        swatch(Worker::Multiply);
+        }
         body_ += ReadMark(x + 6, y - 4, kInk);
         body_ += Text(x + 16, y, "reads", 12, kInk);
         x += 64;
         body_ += WriteMark(x + 6, y - 4, kInk);
-        body_ += Text(x + 16, y, "writes an element", 12, kInk);
+        body_ += Text(x + 16, y, lesson_.Words().writes, 12, kInk);
         x += 140;
         body_ += Element("polyline",
                          {{"points",
@@ -275,26 +271,30 @@ private:
     int ColumnHeads(int y)
     {
         y += 16;
-        for (const Worker worker : {Worker::Sort, Worker::Multiply})
+        for (std::size_t thread = 0; thread < lesson_.Threads().size(); ++thread) {
+            const auto id = static_cast<ThreadId>(thread);
             body_ += TextElement("text",
                                  {{"class", "lane"},
-                                  {"id", Cat("lane-", WorkerName(worker))},
-                                  {"x", LaneX(worker) + kLaneWidth / 2},
+                                  {"id", Cat("lane-", lesson_.ThreadName(id))},
+                                  {"x", at_.LaneX(id) + kLaneWidth / 2},
                                   {"y", y + 8},
                                   {"font-family", kSans},
                                   {"font-size", 15},
                                   {"font-weight", "bold"},
-                                  {"fill", WorkerColour(worker)},
+                                  {"fill", ThreadInk(id)},
                                   {"text-anchor", "middle"}},
-                                 WorkerName(worker));
-        body_ += Text(kGridX + kGridWidth / 2, y - 2, "the shared array", 12, kFaint, "middle");
+                                 lesson_.ThreadName(id));
+        }
+        body_ += Text(at_.GridX() + at_.GridWidth() / 2, y - 2, lesson_.CellsTitle(), 12, kFaint,
+                      "middle");
         y += 16;
-        for (int c = 0; c < kColumns; ++c)
-            body_ += Text(ColumnCentre(c), y, Cell(c), 12, kInk, "middle", "bold");
+        for (int c = 0; c < at_.Columns(); ++c)
+            body_ += Text(at_.ColumnCentre(c), y, lesson_.CellName(c), 12, kInk, "middle", "bold");
         y += 13;
-        for (int c = 0; c < kColumns; ++c)
+        for (int c = 0; c < at_.Columns(); ++c)
             body_ +=
-                Text(ColumnCentre(c), y, to_string(kInitialValues[static_cast<std::size_t>(c)]), 10,
+                Text(at_.ColumnCentre(c), y,
+                     lesson_.ValueText(c, lesson_.Cells()[static_cast<std::size_t>(c)].initial), 10,
                      kFaint, "middle");
         return y + 2;
     }
@@ -303,9 +303,9 @@ private:
     // run ends with.
     void Columns(int top, int bottom)
     {
-        for (int c = 0; c < kColumns; c += 2)
+        for (int c = 0; c < at_.Columns(); c += 2)
             background_ += Element("rect",
-                                   {{"x", kGridX + c * kColumnWidth},
+                                   {{"x", at_.GridX() + c * kColumnWidth},
                                     {"y", top},
                                     {"width", kColumnWidth},
                                     {"height", bottom - top},
@@ -315,7 +315,7 @@ private:
 
     int Timeline(int y)
     {
-        timeline_ = LayOutTimeline(traced_, causes_, y);
+        timeline_ = LayOutTimeline(lesson_, traced_, causes_, y);
         const auto& rows = timeline_.rows;
         for (const Block& block : timeline_.blocks)
             DrawBlock(block);
@@ -334,30 +334,30 @@ private:
 
     void DrawBlock(const Block& block)
     {
-        const Worker worker = block.stretch.worker;
-        const int x = LaneX(worker);
+        const ThreadId thread = block.stretch.thread;
+        const int x = at_.LaneX(thread);
         background_ += Element("rect",
-                               {{"class", Cat("stretch ", WorkerName(worker))},
+                               {{"class", Cat("stretch ", lesson_.ThreadName(thread))},
                                 {"x", x},
                                 {"y", block.top},
                                 {"width", kLaneWidth},
                                 {"height", block.bottom - block.top},
                                 {"rx", 5},
-                                {"fill", WorkerFill(worker)},
-                                {"stroke", WorkerColour(worker)},
+                                {"fill", ThreadFill(thread)},
+                                {"stroke", ThreadInk(thread)},
                                 {"stroke-width", 1}});
         // A faint band across the columns, for the rows of this block.
         background_ += Element("rect",
-                               {{"x", kGridX},
+                               {{"x", at_.GridX()},
                                 {"y", block.top + kBlockHeader - 2},
-                                {"width", kGridWidth},
+                                {"width", at_.GridWidth()},
                                 {"height", block.bottom - block.top - kBlockHeader},
-                                {"fill", WorkerFill(worker)},
+                                {"fill", ThreadFill(thread)},
                                 {"fill-opacity", "0.5"}});
-        body_ +=
-            Text(x + 12, block.top + 13,
-                 Cat(WorkerName(worker), ", ", StepsName(block.stretch.first, block.stretch.last)),
-                 11, WorkerColour(worker), "start", "bold");
+        body_ += Text(x + 12, block.top + 13,
+                      Cat(lesson_.ThreadName(thread), ", ",
+                          StepsName(block.stretch.first, block.stretch.last)),
+                      11, ThreadInk(thread), "start", "bold");
     }
 
     // The switch from one block to the next: a preemption, a wait for the
@@ -365,23 +365,32 @@ private:
     void DrawSwitch(const Block& from, const Block& to)
     {
         const std::uint32_t after = static_cast<std::uint32_t>(from.stretch.last + 1);
-        const bool preempted = std::find(schedule_.preemptions.begin(), schedule_.preemptions.end(),
-                                         after) != schedule_.preemptions.end();
-        const Worker worker = from.stretch.worker;
-        const bool waits =
-            std::any_of(traced_.waits.begin(), traced_.waits.end(),
-                        [&](const LockWait& w) { return w.worker == worker && w.from == after; });
-        const int fromX =
-            worker == Worker::Sort ? kSortLaneX + kLaneWidth - 30 : kMultiplyLaneX + 30;
-        const int toX = worker == Worker::Sort ? kMultiplyLaneX + 30 : kSortLaneX + kLaneWidth - 30;
+        const bool preempted =
+            std::any_of(schedule_.switches.begin(), schedule_.switches.end(),
+                        [&](const Switch& s) { return s.preempts && s.step == after; });
+        const ThreadId thread = from.stretch.thread;
+        const auto wait =
+            std::find_if(traced_.waits.begin(), traced_.waits.end(),
+                         [&](const LockWait& w) { return w.thread == thread && w.from == after; });
+        const Event& last = traced_.events[from.stretch.last];
+        // From the lane's edge nearer the columns to the other lane's.
+        const auto edge = [&](ThreadId lane) {
+            return Geometry::LeftOfColumns(lane) ? at_.LaneX(lane) + kLaneWidth - 30
+                                                 : at_.LaneX(lane) + 30;
+        };
+        const int fromX = edge(thread);
+        const int toX = edge(to.stretch.thread);
         const int y = to.switchY;
+        const std::string name(lesson_.ThreadName(thread));
         std::string said;
         if (preempted)
             said = Cat("preempted after step ", to_string(after));
-        else if (waits)
-            said = Cat(WorkerName(worker), " must wait for the lock");
+        else if (wait != traced_.waits.end())
+            said = Cat(name, " must wait for ", lesson_.LockName(wait->lock));
+        else if (last.kind == Event::Wait)
+            said = Cat(name, " sleeps on ", lesson_.ConditionName(last.index));
         else
-            said = Cat(WorkerName(worker), " is done");
+            said = Cat(name, " is done");
         std::string mark = Cat(Open("g", {{"class", preempted ? "preemption" : "switch"}}), ">\n");
         mark += Element("path",
                         {{"d",
@@ -394,15 +403,15 @@ private:
                          {"stroke-dasharray", preempted ? "none" : "4,3"}});
         const int width = static_cast<int>(said.size()) * 7 + 12;
         mark += Element("rect",
-                        {{"x", kGridX + kGridWidth / 2 - width / 2},
+                        {{"x", at_.GridX() + at_.GridWidth() / 2 - width / 2},
                          {"y", y - 9},
                          {"width", width},
                          {"height", 17},
                          {"rx", 8},
                          {"fill", preempted ? kInk : "#ffffff"},
                          {"stroke", preempted ? kInk : "#999999"}});
-        mark += Text(kGridX + kGridWidth / 2, y + 4, said, 11, preempted ? "#ffffff" : kFaint,
-                     "middle", preempted ? "bold" : "normal");
+        mark += Text(at_.GridX() + at_.GridWidth() / 2, y + 4, said, 11,
+                     preempted ? "#ffffff" : kFaint, "middle", preempted ? "bold" : "normal");
         body_ += mark + "</g>\n";
     }
 
@@ -422,10 +431,10 @@ private:
     // them, hatched.
     void DrawLocks()
     {
-        std::array<std::array<std::size_t, kMaxLocks>, 2> taken{};
+        std::array<std::array<std::size_t, kMaxLocks>, kMaxThreads> taken{};
         for (std::size_t i = 0; i < traced_.events.size(); ++i) {
             const Event& event = traced_.events[i];
-            const std::size_t w = Slot(event.worker);
+            const std::size_t w = event.thread;
             for (int lock = 0; lock < kMaxLocks; ++lock) {
                 const unsigned bit = 1u << static_cast<unsigned>(lock);
                 const auto l = static_cast<std::size_t>(lock);
@@ -435,11 +444,11 @@ private:
                     continue;
                 const int top = timeline_.RowOf(taken[w][l]).top + 2;
                 const int bottom = timeline_.RowOf(i).top + kRowHeight - 2;
-                const int x = LaneX(event.worker) + 3 + lock * 6;
+                const int x = at_.LaneX(event.thread) + 3 + lock * 6;
                 std::string bar = Cat(Open("g", {{"class", "lock-held"}}), ">\n");
-                bar += TextElement(
-                    "title", {},
-                    Cat(WorkerName(event.worker), " holds the lock, ", StepsName(taken[w][l], i)));
+                bar += TextElement("title", {},
+                                   Cat(lesson_.ThreadName(event.thread), " holds ",
+                                       lesson_.LockName(lock), ", ", StepsName(taken[w][l], i)));
                 bar += Element("rect",
                                {{"x", x},
                                 {"y", top},
@@ -454,7 +463,7 @@ private:
             const int bottom = BoundaryY(wait.until);
             if (bottom <= top)
                 continue;
-            const int x = LaneX(wait.worker) + 8;
+            const int x = at_.LaneX(wait.thread) + 8;
             std::string mark = Cat(Open("g", {{"class", "lock-wait"}}), ">\n");
             mark += Element("rect",
                             {{"x", x},
@@ -472,21 +481,22 @@ private:
                              {"height", 18},
                              {"fill", "#ffffff"}});
             mark += Text(x + (kLaneWidth - 16) / 2, middle + 3,
-                         Cat("waits for the lock, ", StepsName(wait.from, wait.until - 1)), 11,
-                         kInk, "middle");
+                         Cat("waits for ", lesson_.LockName(wait.lock), ", ",
+                             StepsName(wait.from, wait.until - 1)),
+                         11, kInk, "middle");
             body_ += mark + "</g>\n";
         }
     }
 
     void DrawRow(const Row& row)
     {
-        const Worker worker = traced_.events[row.first].worker;
-        body_ += Text(LaneX(worker) + 16, row.top + 13, Shortened(row.label, kLabelChars), 11,
+        const ThreadId thread = traced_.events[row.first].thread;
+        body_ += Text(at_.LaneX(thread) + 16, row.top + 13, Shortened(row.label, kLabelChars), 11,
                       row.named ? kInk : "#333333", "start", row.named ? "bold" : "normal");
         if (row.named)
             return;  // its mark is the cause's
-        std::array<bool, kArraySize> reads{};
-        std::array<bool, kArraySize> writes{};
+        std::vector<bool> reads(static_cast<std::size_t>(at_.Columns()), false);
+        std::vector<bool> writes(static_cast<std::size_t>(at_.Columns()), false);
         for (std::size_t i = row.first; i <= row.last; ++i) {
             const Event& event = traced_.events[i];
             if (event.kind == Event::Read)
@@ -494,12 +504,12 @@ private:
             else if (event.kind == Event::Write)
                 writes[event.index] = true;
         }
-        for (int c = 0; c < kColumns; ++c) {
+        for (int c = 0; c < at_.Columns(); ++c) {
             const auto k = static_cast<std::size_t>(c);
             if (reads[k])
-                body_ += ReadMark(ColumnCentre(c) - 7, row.Middle(), WorkerColour(worker));
+                body_ += ReadMark(at_.ColumnCentre(c) - 7, row.Middle(), ThreadInk(thread));
             if (writes[k])
-                body_ += WriteMark(ColumnCentre(c) + 7, row.Middle(), WorkerColour(worker));
+                body_ += WriteMark(at_.ColumnCentre(c) + 7, row.Middle(), ThreadInk(thread));
         }
     }
 
@@ -510,10 +520,12 @@ private:
         const Cause& cause = causes_[c];
         const char* colour = CauseColour(cause.damage);
         const int number = static_cast<int>(c) + 1;
-        std::string group =
-            Cat(Open("g", {{"class", "cause"}, {"id", Cat("cause-", PictureName(cause.damage))}}),
-                ">\n");
-        group += TextElement("title", {}, Cat(to_string(number), ". ", DamageText(cause.damage)));
+        std::string group = Cat(
+            Open("g",
+                 {{"class", "cause"}, {"id", Cat("cause-", lesson_.Kind(cause.damage).picture)}}),
+            ">\n");
+        group +=
+            TextElement("title", {}, Cat(to_string(number), ". ", lesson_.Kind(cause.damage).name));
         group += Arrows(cause, colour, number);
         const auto& events = traced_.events;
         for (std::size_t k = 0; k < cause.steps.size(); ++k) {
@@ -527,13 +539,13 @@ private:
             const auto rank =
                 static_cast<int>(std::find(namers.begin(), namers.end(), c) - namers.begin());
             const Event& event = events[step];
-            const int laneX = LaneX(event.worker);
+            const int laneX = at_.LaneX(event.thread);
             group += Badge(laneX + kLaneWidth - 14 - 19 * rank, row.Middle(), number, colour);
             if (rank > 0)
                 continue;  // the first cause that names a step marks it
             group += StepMark(step, colour);
         }
-        if (const auto brokenInto = BrokenInto(cause))
+        if (const auto brokenInto = lesson_.BrokenInto(cause))
             group += Bracket(*brokenInto, colour, static_cast<int>(c));
         body_ += group + "</g>\n";
     }
@@ -543,7 +555,7 @@ private:
     std::string Arrows(const Cause& cause, const char* colour, int number) const
     {
         std::string arrows;
-        for (const auto& [from, to] : CarriedValues(cause)) {
+        for (const auto& [from, to] : lesson_.CarriedValues(cause)) {
             if (to >= cause.steps.size() || cause.steps[from] == cause.steps[to])
                 continue;
             const auto [x1, y1] = MarkAt(cause.steps[from]);
@@ -588,7 +600,7 @@ private:
         const Row& row = timeline_.RowOf(step);
         return Element("rect",
                        {{"id", id},
-                        {"x", LaneX(event.worker) + 8},
+                        {"x", at_.LaneX(event.thread) + 8},
                         {"y", row.top + 1},
                         {"width", kLaneWidth - 16},
                         {"height", kRowHeight - 2},
@@ -603,10 +615,11 @@ private:
     std::string Bracket(std::pair<std::size_t, std::size_t> brokenInto, const char* colour,
                         int shift) const
     {
-        const Worker worker = traced_.events[brokenInto.first].worker;
-        const int x = worker == Worker::Sort ? kSortLaneX + kLaneWidth + 4 + 3 * shift
-                                             : kMultiplyLaneX - 4 - 3 * shift;
-        const int inward = worker == Worker::Sort ? -4 : 4;
+        const ThreadId thread = traced_.events[brokenInto.first].thread;
+        const bool left = Geometry::LeftOfColumns(thread);
+        const int x = left ? at_.LaneX(thread) + kLaneWidth + 4 + 3 * shift
+                           : at_.LaneX(thread) - 4 - 3 * shift;
+        const int inward = left ? -4 : 4;
         const int top = timeline_.RowOf(brokenInto.first).Middle();
         const int bottom = timeline_.RowOf(brokenInto.second).Middle();
         return Element("path",
@@ -625,9 +638,11 @@ private:
     {
         const Event& event = traced_.events[step];
         const int y = timeline_.RowOf(step).Middle();
-        if (event.kind == Event::Insert)
-            return {event.worker == Worker::Sort ? kGridX + 6 : kGridX + kGridWidth - 6, y};
-        return {ColumnCentre(event.index), y};
+        if (event.kind != Event::Read && event.kind != Event::Write)
+            return {Geometry::LeftOfColumns(event.thread) ? at_.GridX() + 6
+                                                          : at_.GridX() + at_.GridWidth() - 6,
+                    y};
+        return {at_.ColumnCentre(event.index), y};
     }
 
     // Beside each step a cause names: its value, and what it did in the
@@ -636,7 +651,7 @@ private:
     {
         for (const auto& [step, namers] : namers_) {
             const Event& event = traced_.events[step];
-            if (event.kind == Event::Insert)
+            if (event.kind != Event::Read && event.kind != Event::Write)
                 continue;
             std::string roles;
             for (const std::size_t c : namers) {
@@ -644,16 +659,16 @@ private:
                 const auto& steps = causes_[c].steps;
                 const auto k = static_cast<std::size_t>(
                     std::find(steps.begin(), steps.end(), step) - steps.begin());
-                if (k < all.size() && roles.find(RoleName(all[k])) == std::string::npos)
-                    roles += Cat(roles.empty() ? "" : "; ", RoleName(all[k]));
+                if (k < all.size() && roles.find(lesson_.RoleName(all[k])) == std::string::npos)
+                    roles += Cat(roles.empty() ? "" : "; ", lesson_.RoleName(all[k]));
             }
-            std::string said = to_string(event.value);
+            std::string said = lesson_.ValueText(event.index, event.value);
             if (event.kind == Event::Write)
-                said += Cat(" over ", to_string(event.previous));
+                said += Cat(" over ", lesson_.ValueText(event.index, event.previous));
             if (!roles.empty())
                 said += Cat(" (", roles, ")");
             const auto [x, y] = MarkAt(step);
-            const bool right = event.index < kArraySize / 2;
+            const bool right = event.index < at_.Columns() / 2;
             body_ +=
                 Text(right ? x + 12 : x - 12, y + 4, said, 11,
                      CauseColour(causes_[namers.front()].damage), right ? "start" : "end", "bold");
@@ -663,13 +678,16 @@ private:
     int FinalValues(int y)
     {
         y += 14;
-        body_ += Text(kGridX - 8, y + 4, "the array at the end", 11, kFaint, "end");
-        const bool wide = std::any_of(traced_.values.begin(), traced_.values.end(),
-                                      [](std::uint32_t v) { return v >= 100000; });
-        for (int c = 0; c < kColumns; ++c)
-            body_ +=
-                Text(ColumnCentre(c), y + (wide && c % 2 == 1 ? 13 : 0),
-                     to_string(traced_.values[static_cast<std::size_t>(c)]), 10, kInk, "middle");
+        body_ += Text(at_.GridX() - 8, y + 4, lesson_.Words().cellsAtEnd, 11, kFaint, "end");
+        std::vector<std::string> values;
+        bool wide = false;
+        for (int c = 0; c < at_.Columns(); ++c) {
+            values.push_back(lesson_.ValueText(c, traced_.values[static_cast<std::size_t>(c)]));
+            wide = wide || values.back().size() > 5;
+        }
+        for (int c = 0; c < at_.Columns(); ++c)
+            body_ += Text(at_.ColumnCentre(c), y + (wide && c % 2 == 1 ? 13 : 0),
+                          values[static_cast<std::size_t>(c)], 10, kInk, "middle");
         return y + (wide ? 17 : 4);
     }
 
@@ -686,15 +704,15 @@ private:
         y += 6;
         Marks shown;
         for (std::size_t c = 0; c < causes_.size(); ++c)
-            for (const std::size_t insertion : WhereShown(traced_, causes_[c]))
+            for (const std::size_t insertion : lesson_.WhereShown(traced_, causes_[c]))
                 shown.emplace_back(insertion, c);
         const std::string& output = traced_.output;
         for (std::size_t lineBegin = 0; lineBegin < output.size();) {
-            std::size_t lineEnd = output.find(printed::kLineEnd, lineBegin);
+            std::size_t lineEnd = output.find(kLineEnd, lineBegin);
             if (lineEnd == std::string::npos)
                 lineEnd = output.size();
             y = OutputLine(lineBegin, lineEnd, y, shown);
-            lineBegin = lineEnd + printed::kLineEnd.size();
+            lineBegin = lineEnd + kLineEnd.size();
         }
         return y;
     }
@@ -744,17 +762,18 @@ private:
             const int x = OutputX(column % kOutputColumns);
             const int baseline = top + kOutputLineHeight * static_cast<int>(row + 1);
             for (const std::size_t c : causes) {
-                marks += Element("rect",
-                                 {{"class", Cat("damaged ", PictureName(causes_[c].damage))},
-                                  {"x", x - 1},
-                                  {"y", baseline - 12},
-                                  {"width", OutputX(cut - lineBegin) - x + 2},
-                                  {"height", 16},
-                                  {"rx", 3},
-                                  {"fill", CauseColour(causes_[c].damage)},
-                                  {"fill-opacity", "0.22"},
-                                  {"stroke", CauseColour(causes_[c].damage)},
-                                  {"stroke-width", 2}});
+                marks +=
+                    Element("rect",
+                            {{"class", Cat("damaged ", lesson_.Kind(causes_[c].damage).picture)},
+                             {"x", x - 1},
+                             {"y", baseline - 12},
+                             {"width", OutputX(cut - lineBegin) - x + 2},
+                             {"height", 16},
+                             {"rx", 3},
+                             {"fill", CauseColour(causes_[c].damage)},
+                             {"fill-opacity", "0.22"},
+                             {"stroke", CauseColour(causes_[c].damage)},
+                             {"stroke-width", 2}});
             }
             if (output.find_first_not_of(' ', at) >= cut) {
                 at = cut;
@@ -765,7 +784,7 @@ private:
                                  {"y", baseline},
                                  {"font-family", kMono},
                                  {"font-size", kOutputFontSize},
-                                 {"fill", WorkerColour(event.worker)},
+                                 {"fill", ThreadInk(event.thread)},
                                  {"xml:space", "preserve"}},
                                 output.substr(at, cut - at));
             at = cut;
@@ -783,9 +802,9 @@ private:
         int baseline = top + kOutputLineHeight * static_cast<int>(visual);
         for (const std::size_t c : marked) {
             const char* colour = CauseColour(causes_[c].damage);
-            const char* said = KindOf(causes_[c].damage).shown;
-            const int width = 28 + static_cast<int>(std::string_view(said).size()) * 7;
-            if (x + width > kWidth - kMargin) {
+            const std::string& said = lesson_.Kind(causes_[c].damage).shown;
+            const int width = 28 + static_cast<int>(said.size()) * 7;
+            if (x + width > at_.Width() - kMargin) {
                 x = kOutputLeft + 16;
                 baseline += kOutputLineHeight;
             }
@@ -796,10 +815,14 @@ private:
         return baseline;
     }
 
+    const char* CauseColour(int damage) const { return lesson_.Kind(damage).colour.c_str(); }
+
+    const Lesson& lesson_;
     const std::string& title_;
     const Schedule& schedule_;
     const Outcome& traced_;
     const std::vector<Cause>& causes_;
+    const Geometry at_;
     picture::Timeline timeline_;
     std::map<std::size_t, std::vector<std::size_t>> namers_;  // step: the causes naming it
     std::string background_;
@@ -808,10 +831,10 @@ private:
 
 }  // namespace
 
-std::string Picture(const std::string& title, const Schedule& schedule, const Outcome& traced,
-                    const std::vector<Cause>& causes)
+std::string Picture(const Lesson& lesson, const std::string& title, const Schedule& schedule,
+                    const Outcome& traced, const std::vector<Cause>& causes)
 {
-    return Drawing(title, schedule, traced, causes).Draw();
+    return Drawing(lesson, title, schedule, traced, causes).Draw();
 }
 
 }  // namespace racelab

@@ -6,23 +6,22 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "execution/placements.h"
-#include "execution/schedule_file.h"
+#include "lessons/catalogue.h"
+#include "lessons/schedule_file.h"
 #include "tell/explanation.h"
 #include "views/play.h"
 #include "views/svg.h"
 #include "web/page_forms.h"
 
-// What racelab locks tells, as JSON, made at build time
-// (lock_lessons_data.cpp): exploring every placement takes seconds natively
+// What racelab locks tells of each lesson, as JSON, made at build time
+// (lock_lessons_data.cpp): exploring every variant takes seconds natively
 // and a quarter of a minute in a browser.
 extern const char* const kLockLessonsJson;
 
@@ -30,16 +29,14 @@ namespace racelab {
 
 namespace {
 
-// Where the game saves a schedule (the key w): the module's own file
-// system, in memory, from where the page offers it as a download.
-constexpr const char* kSavePath = "racelab-schedule.txt";
+// What the game calls the schedule that w saves: the page offers it as a
+// download of this name.
+constexpr const char* kSaveName = "racelab-schedule.txt";
 
 // How a text handed in names itself in what explain tells.
 constexpr std::string_view kGivenText = "the text given";
 
 struct Played {
-    std::string program;
-    const Placement* placement = nullptr;
     std::unique_ptr<Game> game;
     bool quit = false;
 };
@@ -68,22 +65,36 @@ void AnswerProblem(const std::string& problem)
     Answer({{"problem", problem}});
 }
 
-// The placement that a request of `command` asks for; nullptr, the problem
-// answered, when it names no program or no placement.
-const Placement* PlacementAsked(const char* command, const std::string& program, const char* lock)
+// The program and variant that a request of `command` asks for; none, the
+// problem answered, when it names no program or no variant of its lesson.
+std::optional<std::pair<ProgramOf, const Variant*>>
+VariantAsked(const char* command, const std::string& program, const char* variant)
 {
-    const Placement* placement = PlacementFor(program, lock);
-    if ((program == "galmee" || program == "mutu") && placement != nullptr)
-        return placement;
-    AnswerProblem(std::string(command) + " needs galmee or mutu and a placement of the lock (" +
-                  std::string(PlacementNames()) + ")");
-    return nullptr;
+    const ProgramOf found = FindProgram(program);
+    if (found.lesson == nullptr) {
+        AnswerProblem(std::string(command) +
+                      " needs a program of the suite: " + NotAProgram(program));
+        return std::nullopt;
+    }
+    const Variant* chosen = VariantFor(found, variant);
+    if (chosen == nullptr) {
+        AnswerProblem(std::string(command) + ": " + found.lesson->NotAVariant(variant));
+        return std::nullopt;
+    }
+    return std::pair{found, chosen};
 }
 
-std::string FileText(const char* path)
+const char* StatusName(Explanation::Status status)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    switch (status) {
+    case Explanation::Status::Told:
+        return "told";
+    case Explanation::Status::NotFound:
+        return "not found";
+    case Explanation::Status::Refused:
+        break;
+    }
+    return "refused";
 }
 
 }  // namespace
@@ -98,44 +109,60 @@ EMSCRIPTEN_KEEPALIVE const char* racelab_reply()
     return racelab::Reply().c_str();
 }
 
-// The programs and the placements of the lock, for the page's choices, and
-// the keys of play, grouped as the key line groups them.
+// The lessons with their programs and variants, for the page's choices,
+// and the palette that its screen draws in.
 EMSCRIPTEN_KEEPALIVE void racelab_choices()
 {
-    nlohmann::json placements = nlohmann::json::array();
-    for (const racelab::Placement& placement : racelab::Placements())
-        placements.push_back({{"name", placement.name}, {"title", placement.title}});
-    racelab::Answer({{"programs", {"galmee", "mutu"}},
-                     {"placements", placements},
-                     {"keys", racelab::KeyGroups(racelab::kPlayKeys)}});
+    nlohmann::json lessons = nlohmann::json::array();
+    for (const racelab::Lesson* lesson : racelab::Lessons()) {
+        nlohmann::json variants = nlohmann::json::array();
+        for (const racelab::Variant& variant : lesson->Variants())
+            variants.push_back(
+                {{"name", variant.name}, {"title", variant.title}, {"program", variant.program}});
+        lessons.push_back({{"name", lesson->Name()},
+                           {"programs", lesson->ProgramList(" ")},
+                           {"variants", variants}});
+    }
+    racelab::Answer({{"lessons", lessons},
+                     {"programs", racelab::ProgramNames(", ", " or ")},
+                     {"palette", racelab::PaletteJson()}});
 }
 
-// What racelab locks tells: the table of the placements and their lessons.
-EMSCRIPTEN_KEEPALIVE void racelab_locks()
+// What racelab locks tells of the program's lesson: the table of its
+// variants and their lessons.
+EMSCRIPTEN_KEEPALIVE void racelab_locks(const char* program)
 {
-    racelab::Reply() = kLockLessonsJson;
+    const racelab::ProgramOf found = racelab::FindProgram(program);
+    if (found.lesson == nullptr) {
+        racelab::AnswerProblem("locks needs a program of the suite: " +
+                               racelab::NotAProgram(program));
+        return;
+    }
+    static const nlohmann::json lessons = nlohmann::json::parse(kLockLessonsJson);
+    racelab::Answer(lessons.at(std::string(found.lesson->Name())));
 }
 
-// Starts play anew: program "galmee" or "mutu", lock a placement's name or
-// empty for the program's own, as `racelab play PROGRAM --lock LOCK`.
-EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* lock)
+// Starts play anew: program one of the suite's, variant a variant's name
+// or empty for the program's own, as `racelab play PROGRAM --lock VARIANT`.
+EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* variant)
 {
     racelab::Played& played = racelab::Playing();
-    const std::string name(program);
-    const racelab::Placement* placement = racelab::PlacementAsked("play", name, lock);
-    if (placement == nullptr) {
+    const auto asked = racelab::VariantAsked("play", program, variant);
+    if (!asked) {
         played.game.reset();
         return;
     }
-    played.program = name;
-    played.placement = placement;
+    const auto& [found, chosen] = *asked;
     played.quit = false;
     // The lock table, made at build time, holds the fewest preemptions of
-    // each placement, which would take seconds to search for here.
+    // each variant, which would take seconds to search for here.
     static const nlohmann::json lessons = nlohmann::json::parse(kLockLessonsJson);
     played.game = std::make_unique<racelab::Game>(
-        name, *placement, racelab::kSavePath, racelab::FewestOfPlacement(lessons, placement->name));
-    racelab::Answer({{"program", name}, {"lock", placement->name}});
+        *found.lesson, program, *chosen, racelab::kSaveName,
+        racelab::FewestOfVariant(lessons.at(std::string(found.lesson->Name())), chosen->name));
+    racelab::Answer({{"program", program},
+                     {"lock", chosen->name},
+                     {"keys", racelab::KeysJson(played.game->Keys())}});
 }
 
 // Presses the keys in turn, as `racelab play --keys` does, and answers with
@@ -149,14 +176,19 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
         racelab::AnswerProblem("no game is being played");
         return;
     }
-    std::remove(racelab::kSavePath);
+    racelab::Game& game = *played.game;
+    std::string saved;
     for (const char* key = keys; *key != '\0' && !played.quit; ++key) {
         if (*key == ' ' || *key == '\n' || *key == '\r' || *key == '\t')
             continue;
-        played.quit = played.game->Press(*key) == racelab::Game::Answer::Quit;
+        const racelab::Game::Answer answer = game.Press(*key);
+        played.quit = answer == racelab::Game::Answer::Quit;
+        if (answer == racelab::Game::Answer::Save) {
+            saved = game.ToSave();
+            game.Stored(true);  // the page offers it as a download
+        }
     }
-    const racelab::Game& game = *played.game;
-    const racelab::SavedSchedule made{played.program, std::string(played.placement->name),
+    const racelab::SavedSchedule made{game.Program(), std::string(game.PlayedVariant().name),
                                       game.Made()};
     racelab::Answer({{"screen",
                       racelab::ScreenJson(racelab::PlayScreen(game, static_cast<std::size_t>(width),
@@ -164,7 +196,7 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
                      {"won", game.Won()},
                      {"quit", played.quit},
                      {"schedule", racelab::FormatSchedule(made)},
-                     {"saved", racelab::FileText(racelab::kSavePath)}});
+                     {"saved", saved}});
 }
 
 // Explains a text handed in, `size` bytes of UTF-8 that may hold zero bytes,
@@ -172,22 +204,24 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
 // saved schedule, as `racelab explain --schedule` does. Answers with the
 // status, the refusal or the text told, and the picture of the schedule
 // told.
-EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* lock, const char* given,
-                                          std::size_t size)
+EMSCRIPTEN_KEEPALIVE void racelab_explain(const char* program, const char* variant,
+                                          const char* given, std::size_t size)
 {
-    const std::string name(program);
-    const racelab::Placement* placement = racelab::PlacementAsked("explain", name, lock);
-    if (placement == nullptr)
-        return;
     const std::string_view text(given, size);
-    const racelab::Explanation told = racelab::IsSavedSchedule(text)
+    const bool saved = racelab::IsSavedSchedule(text);
+    const auto asked = racelab::VariantAsked("explain", program, variant);
+    if (!asked && !saved)
+        return;
+    const racelab::Explanation told = saved
         ? racelab::ExplainSavedSchedule(text, racelab::kGivenText)
-        : racelab::ExplainOutput(name, *placement, text, racelab::kGivenText);
-    nlohmann::json answer = {
-        {"status", told.status}, {"refusal", told.refusal}, {"text", told.text}};
+        : racelab::ExplainOutput(*asked->first.lesson, program, *asked->second, text,
+                                 racelab::kGivenText);
+    nlohmann::json answer = {{"status", racelab::StatusName(told.status)},
+                             {"refusal", told.refusal},
+                             {"text", told.text}};
     if (told.schedule)
-        answer["picture"] =
-            racelab::Picture(told.pictureTitle, *told.schedule, told.told.traced, told.told.causes);
+        answer["picture"] = racelab::Picture(*told.lesson, told.pictureTitle, *told.schedule,
+                                             told.told.traced, told.told.causes);
     racelab::Answer(answer);
 }
 

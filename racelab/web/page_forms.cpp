@@ -4,34 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "execution/schedule_file.h"
+#include "lessons/schedule_file.h"
+#include "views/palette.h"
 
 namespace racelab {
 
 namespace {
-
-const char* ColourName(Colour colour)
-{
-    switch (colour) {
-    case Colour::Plain:
-        return "plain";
-    case Colour::Sort:
-        return "sort";
-    case Colour::Multiply:
-        return "multiply";
-    case Colour::Marked:
-        return "marked";
-    case Colour::Damage:
-        return "damage";
-    case Colour::Lock:
-        return "lock";
-    case Colour::Dim:
-        return "dim";
-    case Colour::Title:
-        return "title";
-    }
-    return "plain";
-}
 
 nlohmann::json Runs(const ScreenLine& line)
 {
@@ -41,7 +19,7 @@ nlohmann::json Runs(const ScreenLine& line)
     nlohmann::json runs = nlohmann::json::array();
     const auto add = [&](std::size_t begin, std::size_t end, Colour colour) {
         if (begin < end)
-            runs.push_back({ColourName(colour), line.text.substr(begin, end - begin)});
+            runs.push_back({ShadeOf(colour).name, line.text.substr(begin, end - begin)});
     };
     std::size_t at = 0;
     for (const Span& span : spans) {
@@ -68,58 +46,67 @@ nlohmann::json ScreenJson(const Screen& screen)
     return lines;
 }
 
-nlohmann::json LockLessonsJson(const LockLessons& told)
+nlohmann::json PaletteJson()
+{
+    nlohmann::json palette = nlohmann::json::array();
+    for (int c = 0; c < kColours; ++c) {
+        const Shade& shade = ShadeOf(static_cast<Colour>(c));
+        palette.push_back({{"name", shade.name},
+                           {"colour", shade.reverse ? "#ffffff" : shade.screen},
+                           {"bold", shade.bold},
+                           {"background", shade.reverse ? shade.fill : ""}});
+    }
+    return palette;
+}
+
+nlohmann::json KeysJson(const std::vector<KeyGroup>& keys)
+{
+    nlohmann::json groups = nlohmann::json::array();
+    for (const KeyGroup& group : keys) {
+        nlohmann::json each = nlohmann::json::array();
+        for (const char key : group.keys)
+            each.push_back(std::string(1, key));
+        groups.push_back({{"keys", each}, {"does", group.does}});
+    }
+    return groups;
+}
+
+nlohmann::json LockLessonsJson(const LockLessons& told, std::size_t kinds)
 {
     nlohmann::json rows = nlohmann::json::array();
     for (const LockLessons::Row& row : told.rows)
-        rows.push_back({{"placement", row.placement},
+        rows.push_back({{"variant", row.variant},
                         {"line", row.line},
                         {"lesson", row.lesson},
                         {"broken", row.broken},
                         {"fewest",
                          {{"searched", row.fewest.searched},
                           {"complete", row.fewest.complete},
-                          {"kinds", row.fewest.fewest}}}});
+                          {"kinds",
+                           std::vector<int>(row.fewest.fewest.begin(),
+                                            row.fewest.fewest.begin() +
+                                                static_cast<std::ptrdiff_t>(kinds))}}}});
     return {
         {"intro", told.intro}, {"header", told.header}, {"rows", rows}, {"legend", told.legend}};
 }
 
-std::optional<FewestPreemptions> FewestOfPlacement(const nlohmann::json& lessons,
-                                                   std::string_view placement)
+std::optional<FewestPreemptions> FewestOfVariant(const nlohmann::json& lessons,
+                                                 std::string_view variant)
 {
     for (const nlohmann::json& row : lessons.at("rows")) {
-        if (row.at("placement").get<std::string>() != placement)
+        if (row.at("variant").get<std::string>() != variant)
             continue;
         const nlohmann::json& fewest = row.at("fewest");
         FewestPreemptions known;
         known.searched = fewest.at("searched").get<int>();
         known.complete = fewest.at("complete").get<bool>();
-        known.fewest = fewest.at("kinds").get<std::array<int, kDamageKinds>>();
+        known.fewest.fill(-1);
+        const auto kinds = fewest.at("kinds").get<std::vector<int>>();
+        std::copy_n(kinds.begin(), std::min(kinds.size(), known.fewest.size()),
+                    known.fewest.begin());
         return known;
     }
     return std::nullopt;
-}
-
-nlohmann::json KeyGroups(std::string_view keyLine)
-{
-    // Groups stand two blanks apart; a group is its keys, one character
-    // each and parted by '/', then a blank and what they do.
-    nlohmann::json groups = nlohmann::json::array();
-    std::size_t at = 0;
-    while (at < keyLine.size()) {
-        std::size_t end = keyLine.find("  ", at);
-        if (end == std::string_view::npos)
-            end = keyLine.size();
-        const std::string_view group = keyLine.substr(at, end - at);
-        const std::size_t blank = std::min(group.find(' '), group.size());
-        nlohmann::json keys = nlohmann::json::array();
-        for (std::size_t i = 0; i < blank; i += 2)
-            keys.push_back(std::string(1, group[i]));
-        const std::string_view does = blank < group.size() ? group.substr(blank + 1) : "";
-        groups.push_back({{"keys", keys}, {"does", std::string(does)}});
-        at = keyLine.find_first_not_of(' ', end);
-    }
-    return groups;
 }
 
 bool IsSavedSchedule(std::string_view text)

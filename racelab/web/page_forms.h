@@ -1,39 +1,45 @@
 #pragma once
 
 // The forms in which the page receives what racelab composed: a screen of
-// play and the lessons of the lock's placements as JSON, the key line's
-// groups, and which kind of text a learner handed in.
+// play, the keys' groups and the palette, the lessons of the lock's
+// placements as JSON, and which kind of text a learner handed in.
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "game/game.h"
 #include "tell/lock_lessons.h"
 #include "views/play.h"
 
 namespace racelab {
 
-// Each line as its runs of text, each in one colour: [["sort", "text"],
-// ["plain", " more"], ...]; the colours are Colour's names in lower case.
+// Each line as its runs of text, each in one colour: [["thread1", "text"],
+// ["plain", " more"], ...]; the colours are the palette's names.
 nlohmann::json ScreenJson(const Screen& screen);
 
-// What racelab locks tells: {"intro", "header", "rows": [{"placement",
-// "line", "lesson", "broken", "fewest": {"searched", "complete", "kinds"}},
-// ...], "legend"}, "kinds" the fewest preemptions for each kind of damage.
-nlohmann::json LockLessonsJson(const LockLessons& told);
+// The palette as the page's screen shows it: [{"name", "colour", "bold",
+// "reverse", "background"}, ...].
+nlohmann::json PaletteJson();
 
-// The fewest preemptions of the placement's row in LockLessonsJson's
-// answer; none when it has no such row.
-std::optional<FewestPreemptions> FewestOfPlacement(const nlohmann::json& lessons,
-                                                   std::string_view placement);
+// The keys' groups: [{"keys": ["s", "m"], "does": "step sort/multiply"}, ...].
+nlohmann::json KeysJson(const std::vector<KeyGroup>& keys);
 
-// The key line's groups ("s/m step sort/multiply  u undo  ..."), each as its
-// keys and its words: [{"keys": ["s", "m"], "does": "step sort/multiply"}, ...].
-nlohmann::json KeyGroups(std::string_view keyLine);
+// What racelab locks tells of a lesson: {"intro", "header", "rows":
+// [{"variant", "line", "lesson", "broken", "fewest": {"searched",
+// "complete", "kinds"}}, ...], "legend"}, "kinds" the fewest preemptions for
+// each kind of damage.
+nlohmann::json LockLessonsJson(const LockLessons& told, std::size_t kinds);
 
-// Whether the text is a schedule as play saves it (schedule_file.h), rather
-// than an output: it begins with the saved schedule's first line, or reads
-// as a schedule throughout.
+// The fewest preemptions of the variant's row in LockLessonsJson's answer;
+// none when it has no such row.
+std::optional<FewestPreemptions> FewestOfVariant(const nlohmann::json& lessons,
+                                                 std::string_view variant);
+
+// Whether the text is a schedule as play saves it (lessons/schedule_file.h),
+// rather than an output: it begins with the saved schedule's first line, or
+// reads as a schedule throughout.
 bool IsSavedSchedule(std::string_view text);
 
 }  // namespace racelab

@@ -8,16 +8,19 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "causes/output_reading.h"
-#include "causes/text_form.h"
-#include "causes/verdict.h"
-#include "execution/bodies.h"
-#include "search/locked_outputs.h"
-#include "search/text_search.h"
+#include "lessons/array/array_lesson.h"
+#include "lessons/array/placements.h"
+#include "lessons/array/reading/output_reading.h"
+#include "lessons/array/reading/text_form.h"
+#include "lessons/array/reading/verdict.h"
+#include "lessons/array/search/text_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace racelab;
+    using namespace racelab::array_lesson;
+    const Lesson& lesson = TheLesson();
+    const Setup galmee = lesson.SetupOf(*FindPlacement("none"));
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Reading reading = ReadOutput(bytes);
     TextSearchLimits limits;
@@ -29,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [candidate, changes] : reading.candidates) {
         if (Unprintable(candidate))
             std::abort();  // a candidate is always of the workers' form
-        (void)VerdictText(JudgeText(candidate, limits));
+        (void)VerdictText(lesson, JudgeText(candidate, limits));
         (void)WhyTheLockForbids(candidate);
         if (searched++ == 2)
             continue;
-        const TextSearchResult found = FindSchedule(UnguardedBodies(), candidate, limits);
+        const TextSearchResult found = FindSchedule(galmee, candidate, limits);
         if (found.schedule) {
-            Execution execution(UnguardedBodies());
+            Execution execution(galmee);
             Outcome outcome;
             execution.Run(*found.schedule, {}, outcome);
             if (outcome.output != candidate)

@@ -1,19 +1,49 @@
 #pragma once
 
-// Schedules of galmee's workers for the tests and benchmarks that hold what
+// Schedules of galmee's workers (the sort is thread 0, the multiply worker
+// thread 1) for the tests and benchmarks that hold what
 // racelab claims against many runs: every schedule up to a number of
 // preemptions, and random schedules with many.
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "execution/bodies.h"
+#include "array_placements.h"
 #include "execution/execution.h"
 
 namespace racelab {
+
+// A schedule of two threads: who starts, and the steps after which the
+// running one is preempted, each for the other.
+template <class Steps>
+Schedule Preempting(ThreadId first, const Steps& steps)
+{
+    Schedule schedule{first, {}};
+    ThreadId running = first;
+    for (const std::uint32_t step : steps) {
+        running = static_cast<ThreadId>(1 - running);
+        schedule.switches.push_back({step, running, true});
+    }
+    return schedule;
+}
+
+inline Schedule Preempting(ThreadId first, std::initializer_list<std::uint32_t> steps)
+{
+    return Preempting<std::initializer_list<std::uint32_t>>(first, steps);
+}
+
+// The steps of a schedule's switches.
+inline std::vector<std::uint32_t> SwitchSteps(const Schedule& schedule)
+{
+    std::vector<std::uint32_t> steps;
+    for (const Switch& at : schedule.switches)
+        steps.push_back(at.step);
+    return steps;
+}
 
 // Calls visit(outcome, k) for the run of each schedule with k <= most
 // preemptions, both start orders, each run from the start: the schedules
@@ -23,21 +53,20 @@ namespace racelab {
 template <class Visit>
 void ForEachScheduleUpTo(int most, const Visit& visit)
 {
-    Execution execution(UnguardedBodies());
+    Execution execution(SetupOf("none"));
     Outcome outcome;
-    std::vector<std::uint32_t> points;
-    std::vector<Schedule> level{{Worker::Sort, {}}, {Worker::Multiply, {}}};
+    std::vector<Switch> points;
+    std::vector<Schedule> level{{0, {}}, {1, {}}};
     for (int k = 0; k <= most; ++k) {
-        RunOptions options;
-        options.switchPoints = k < most ? &points : nullptr;
         std::vector<Schedule> next;
         for (const Schedule& schedule : level) {
             points.clear();
-            execution.Run(schedule, options, outcome);
+            ExtendSchedule scheduler(schedule, k < most, points);
+            execution.Run(scheduler, {}, outcome);
             visit(static_cast<const Outcome&>(outcome), k);
-            for (const std::uint32_t point : points) {
+            for (const Switch& point : points) {
                 next.push_back(schedule);
-                next.back().preemptions.push_back(point);
+                next.back().switches.push_back(point);
             }
         }
         level = std::move(next);
@@ -49,7 +78,7 @@ void ForEachScheduleUpTo(int most, const Visit& visit)
 inline Schedule ManyPreemptions(std::mt19937& random, bool stretch)
 {
     Schedule made;
-    made.first = random() % 2 == 0 ? Worker::Sort : Worker::Multiply;
+    made.first = random() % 2 == 0 ? ThreadId{0} : ThreadId{1};
     const std::size_t switches = 5 + random() % 26;
     std::set<std::uint32_t> points;
     if (!stretch) {
@@ -60,8 +89,7 @@ inline Schedule ManyPreemptions(std::mt19937& random, bool stretch)
              at += 1 + random() % 3)
             points.insert(at);
     }
-    made.preemptions.assign(points.begin(), points.end());
-    return made;
+    return Preempting(made.first, points);
 }
 
 }  // namespace racelab

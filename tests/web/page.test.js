@@ -174,11 +174,14 @@ describe("the screen, drawn", () => {
       const context = canvas.getContext("2d");
       context.drawImage(bitmap, 0, 0);
       const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      const colour = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
-      const rgb = (hex) => [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+      // The background as the page's style sets it; each worker's colour as
+      // its text on the screen is drawn.
+      const rgb = (css) => css.match(/\d+/g).slice(0, 3).map(Number);
+      const back = rgb(getComputedStyle(document.getElementById("screen")).backgroundColor);
+      const [sort, multiply] = ["c-thread1", "c-thread2"].map((name) =>
+        rgb(getComputedStyle(document.querySelector("#screen ." + name)).color));
       const near = (at, [r, g, b]) =>
         Math.abs(pixels[at] - r) + Math.abs(pixels[at + 1] - g) + Math.abs(pixels[at + 2] - b) < 40;
-      const [back, sort, multiply] = ["--screen-back", "--sort", "--multiply"].map((name) => rgb(colour(name)));
       const counts = { all: pixels.length / 4, back: 0, sort: 0, multiply: 0 };
       for (let at = 0; at < pixels.length; at += 4) {
         if (near(at, back)) counts.back += 1;

@@ -16,8 +16,8 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   let racelab = null;  // the module, once loaded
-  let choices = null;  // the programs, placements and keys it offers
-  const play = { program: "galmee", lock: "", keys: "" };
+  let choices = null;  // the lessons with their programs and variants, and the palette
+  const play = { program: "", lock: "", keys: "" };
 
   // --- calling racelab -----------------------------------------------------
 
@@ -63,6 +63,31 @@
     select.append(item);
   }
 
+  // The lesson whose programs include the program, and the program that
+  // stands for a lesson's variants that no program is: the first in its
+  // table that one is.
+  function lessonOf(program) {
+    return choices.lessons.find((lesson) => lesson.variants.some((v) => v.program === program));
+  }
+
+  function defaultProgram(lesson) {
+    return lesson.variants.find((variant) => variant.program !== "").program;
+  }
+
+  // The screen's colours, as racelab's palette gives them.
+  function setUpPalette() {
+    const rules = choices.palette.map((shade) => {
+      const parts = [];
+      if (shade.colour !== "") parts.push("color: " + shade.colour);
+      if (shade.background !== "") parts.push("background: " + shade.background);
+      if (shade.bold) parts.push("font-weight: bold");
+      return ".c-" + shade.name + " { " + parts.join("; ") + " }";
+    });
+    const style = document.createElement("style");
+    style.textContent = rules.join("\n");
+    document.head.append(style);
+  }
+
   // --- the address -----------------------------------------------------------
 
   function address(fields) {
@@ -101,7 +126,8 @@
       showExplain(fields.get("explain") ?? fields.get("schedule"), fields.get("program"),
                   fields.get("lock"));
     } else {
-      startPlay(fields.get("play") || "galmee", fields.get("lock") || "", fields.get("keys") || "");
+      startPlay(fields.get("play") || defaultProgram(choices.lessons[0]), fields.get("lock") || "",
+                fields.get("keys") || "");
     }
   }
 
@@ -182,6 +208,7 @@
     play.program = answer.program;
     play.lock = lock === "" ? "" : answer.lock;
     play.keys = "";
+    setUpKeys(answer.keys);
     const workers = $("play-workers");
     workers.value = play.program + " " + play.lock;
     if (workers.value === "") {
@@ -192,17 +219,9 @@
     $("screen").focus();
   }
 
-  function setUpPlay() {
-    const workers = $("play-workers");
-    for (const program of choices.programs) option(workers, program + " ", program);
-    for (const placement of choices.placements)
-      option(workers, "galmee " + placement.name, "lock: " + placement.name + ", " + placement.title);
-    workers.addEventListener("change", () => {
-      const [program, lock] = workers.value.split(" ");
-      startPlay(program, lock, "");
-    });
-
-    for (const group of choices.keys) {
+  // A button for each of the game's keys, grouped as its key line groups them.
+  function setUpKeys(groups) {
+    $("keys").replaceChildren(...groups.map((group) => {
       const keys = document.createElement("span");
       keys.className = "key-group";
       for (const key of group.keys) {
@@ -216,8 +235,22 @@
       const does = document.createElement("span");
       does.textContent = group.does;
       keys.append(does);
-      $("keys").append(keys);
+      return keys;
+    }));
+  }
+
+  function setUpPlay() {
+    const workers = $("play-workers");
+    for (const lesson of choices.lessons) {
+      for (const program of lesson.programs.split(" ")) option(workers, program + " ", program);
+      for (const variant of lesson.variants.filter((v) => v.program === ""))
+        option(workers, defaultProgram(lesson) + " " + variant.name,
+               "lock: " + variant.name + ", " + variant.title);
     }
+    workers.addEventListener("change", () => {
+      const [program, lock] = workers.value.split(" ");
+      startPlay(program, lock, "");
+    });
 
     document.addEventListener("keydown", (event) => {
       if ($("play").hidden || event.ctrlKey || event.metaKey || event.altKey) return;
@@ -247,7 +280,8 @@
     const given = $("given").value;
     const program = $("explain-program").value;
     const lock = $("explain-lock").value;
-    keepAddress(address({ explain: given, program: program === "galmee" ? "" : program, lock }));
+    const first = defaultProgram(choices.lessons[0]);
+    keepAddress(address({ explain: given, program: program === first ? "" : program, lock }));
     status("Explaining…");
     $("told").textContent = "";
     $("picture").replaceChildren();
@@ -258,7 +292,7 @@
         $("told").textContent = answer.problem;
         return;
       }
-      $("told").textContent = answer.status === 2 ? "racelab: " + answer.refusal : answer.text;
+      $("told").textContent = answer.status === "refused" ? "racelab: " + answer.refusal : answer.text;
       if (answer.picture) {
         const picture = new DOMParser().parseFromString(answer.picture, "image/svg+xml");
         $("picture").replaceChildren(document.importNode(picture.documentElement, true));
@@ -269,16 +303,28 @@
   function showExplain(given, program, lock) {
     show("explain");
     $("given").value = given;
-    $("explain-program").value = program === "mutu" ? "mutu" : "galmee";
+    $("explain-program").value = program && lessonOf(program) ? program : defaultProgram(choices.lessons[0]);
+    explainVariants();
     $("explain-lock").value = lock || "";
     if (given.trim() !== "") explain();
   }
 
+  // The variants of the program's lesson, for explain's choice.
+  function explainVariants() {
+    const lesson = lessonOf($("explain-program").value);
+    const select = $("explain-lock");
+    select.replaceChildren();
+    option(select, "", "the program's own");
+    for (const variant of lesson.variants) option(select, variant.name, variant.name + ", " + variant.title);
+  }
+
   function setUpExplain() {
-    for (const program of choices.programs) option($("explain-program"), program, program);
-    option($("explain-lock"), "", "the program's own");
-    for (const placement of choices.placements)
-      option($("explain-lock"), placement.name, placement.name + ", " + placement.title);
+    $("explain-programs").textContent = choices.programs;
+    for (const lesson of choices.lessons)
+      for (const program of lesson.programs.split(" ")) option($("explain-program"), program, program);
+    $("explain-program").value = defaultProgram(choices.lessons[0]);
+    explainVariants();
+    $("explain-program").addEventListener("change", explainVariants);
     $("explain-it").addEventListener("click", explain);
 
     const take = (file) => file.text().then((text) => {
@@ -302,14 +348,15 @@
     show("locks");
     keepAddress("#locks");
     if ($("locks-table").childElementCount > 0) return;
-    const told = call("locks");
+    const program = defaultProgram(choices.lessons[0]);
+    const told = call("locks", program);
     $("locks-intro").textContent = told.intro;
     $("locks-legend").textContent = told.legend;
     const head = document.createElement("div");
     head.textContent = told.header;
     const rows = told.rows.map((row) => {
       const link = document.createElement("a");
-      link.href = address({ lock: row.placement });
+      link.href = address({ play: program, lock: row.variant });
       link.className = "placement";
       link.textContent = row.line;
       link.title = "Play with this placement of the lock";
@@ -319,7 +366,7 @@
     $("locks-lessons").replaceChildren(...told.rows.map((row) => {
       const lesson = document.createElement("p");
       const link = document.createElement("a");
-      link.href = address({ lock: row.placement });
+      link.href = address({ play: program, lock: row.variant });
       link.textContent = row.lesson;
       lesson.append(link);
       if (row.broken !== "") lesson.append(document.createElement("br"), row.broken);
@@ -336,6 +383,7 @@
   RacelabModule({ onAbort: (what) => fail(String(what)) }).then((module) => {
     racelab = module;
     choices = call("choices");
+    setUpPalette();
     setUpPlay();
     setUpExplain();
     window.addEventListener("hashchange", followAddress);

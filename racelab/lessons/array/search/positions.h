@@ -1,0 +1,83 @@
+#pragma once
+
+// Where a worker stands in its steps, for the text search: a node of its
+// step tree (worker_model.h) and a step in it. The tree tells apart every
+// history of values read, but a worker forgets most of what it read: the
+// sort keeps a comparison's two values only until the read after it shows
+// which element it takes as the smallest, and the multiply worker keeps a
+// value only until it writes it doubled, which the tree records with the
+// read. So positions are one when the worker has taken as many steps, the
+// steps recorded up to its next read agree, and so do its last few steps
+// with the values they read or wrote (KeptSteps()). That turns the tree's
+// many histories into few positions.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lessons/array/search/worker_model.h"
+
+namespace racelab::array_lesson {
+
+// How many of its last steps a worker's later steps may still depend on,
+// beyond the steps its tree records up to its next read.
+int KeptSteps(Worker worker);
+
+class WorkerPositions {
+public:
+    using Position = std::uint32_t;
+    static constexpr Position kStart = 0;
+
+    // Merged: positions are one as above. Exact: every node of the tree and
+    // step in it is a position of its own, which keeps what the worker
+    // printed on the way there (Inserted()).
+    enum class Kind { Merged, Exact };
+
+    WorkerPositions(const Setup& setup, Worker worker, Kind kind = Kind::Merged);
+
+    // The step the worker takes next; End once it has ended.
+    const ModelStep& Next(Position position) const;
+    std::uint32_t Depth(Position position) const { return positions_[position].depth; }
+    // The position after the next step, which for a read returned value;
+    // released: the locks the worker leaves after that read, before its
+    // next recorded step.
+    Position After(Position position, std::uint32_t value, std::uint8_t& released);
+    std::string_view Text(const ModelStep& step) const { return model_.Text(step); }
+    // The values the worker has read or made and may still write or print:
+    // those its kept steps read, and those its recorded steps will write.
+    void Held(Position position, std::vector<std::uint32_t>& into) const;
+    // Exact positions only: what the worker inserted on its way here.
+    std::string Inserted(Position position) const;
+
+    std::size_t Count() const { return positions_.size(); }
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Taken {
+        ModelStep::Kind kind = ModelStep::End;
+        std::uint8_t index = 0;
+        std::uint32_t value = 0;  // a read's value or a write's
+    };
+    struct Place {
+        WorkerModel::Node node = WorkerModel::kRoot;
+        std::uint32_t offset = 0;
+        std::uint32_t depth = 0;
+        std::vector<Taken> kept;  // the last KeptSteps() steps, oldest first
+    };
+
+    Position Intern(Place place);
+    Position Add(std::string key, Place place);
+
+    WorkerModel model_;
+    Kind kind_;
+    std::size_t keep_;
+    std::vector<Place> positions_;
+    std::unordered_map<std::string, Position> byKey_;
+    std::size_t keyBytes_ = 0;
+    // (position << 32 | a read's value) to the position after it.
+    std::unordered_map<std::uint64_t, std::pair<Position, std::uint8_t>> after_;
+};
+
+}  // namespace racelab::array_lesson

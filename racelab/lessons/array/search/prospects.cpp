@@ -1,0 +1,234 @@
+#include "lessons/array/search/prospects.h"
+
+#include <algorithm>
+#include <bitset>
+#include <optional>
+
+#include "execution/execution.h"
+#include "step_layout.h"
+
+namespace racelab::array_lesson {
+
+namespace {
+
+bool Allows(const std::vector<std::uint32_t>& allowed, std::uint32_t value)
+{
+    return std::binary_search(allowed.begin(), allowed.end(), value);
+}
+
+// The passes the sort has finished, when it has taken this many steps.
+int PassesDone(std::uint32_t sortSteps)
+{
+    int done = 0;
+    while (done < steps::kElements &&
+           sortSteps >= static_cast<std::uint32_t>(steps::SortPassBegin(done + 1)))
+        ++done;
+    return done;
+}
+
+}  // namespace
+
+Prospects::Prospects(const TextSplit& split, const std::array<WorkerShape, 2>& shapes)
+    : shapes_(shapes)
+{
+    for (const Worker worker : {kSort, kMultiply})
+        for (std::size_t slot = 0; slot < shapes[worker].printReads.size(); ++slot)
+            allowed_[worker].push_back(split.Candidates(worker, static_cast<int>(slot)));
+    Prepare();
+}
+
+Prospects::Prospects(const std::vector<TextSplit::Way>& ways,
+                     const std::array<WorkerShape, 2>& shapes)
+    : shapes_(shapes)
+{
+    for (const Worker worker : {kSort, kMultiply}) {
+        const std::size_t w = worker;
+        allowed_[w].resize(shapes[w].printReads.size());
+        for (const TextSplit::Way& way : ways)
+            for (std::size_t slot = 0; slot < way.values[w].size(); ++slot)
+                allowed_[w][slot].push_back(way.values[w][slot]);
+        for (auto& allowed : allowed_[w]) {
+            std::sort(allowed.begin(), allowed.end());
+            allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+        }
+    }
+    Prepare();
+}
+
+void Prospects::Prepare()
+{
+    for (const WorkerShape::Doubling& doubling : shapes_[kMultiply].doublings)
+        doublings_[static_cast<std::size_t>(doubling.element)].push_back(doubling.step);
+    for (const Worker worker : {kSort, kMultiply}) {
+        const WorkerShape& shape = shapes_[worker];
+        for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
+            Read read{worker,
+                      shape.printReads[slot].step,
+                      shape.printReads[slot].element,
+                      allowed_[worker][slot],
+                      {}};
+            for (const std::uint32_t value : read.allowed)
+                for (const Lineage& lineage : LineagesOf(value))
+                    read.lineages.push_back(lineage);
+            reads_.push_back(std::move(read));
+        }
+    }
+}
+
+bool Prospects::MayRead(Worker worker, std::uint32_t step, std::uint32_t value) const
+{
+    const WorkerShape& shape = shapes_[worker];
+    if (step >= shape.slotReadAt.size() || shape.slotReadAt[step] < 0)
+        return true;
+    return Allows(allowed_[worker][static_cast<std::size_t>(shape.slotReadAt[step])], value);
+}
+
+bool Prospects::Possible(const Standing& standing) const
+{
+    const int done = standing.steps[0] < static_cast<std::uint32_t>(steps::kPrintArray)
+        ? 0
+        : PassesDone(standing.steps[0]);
+    return FinalElementsAgree(standing, done) && LineagesRemain(standing, done) &&
+        PassTakesWhatLands(standing, done);
+}
+
+// An element the sort is done with holds its value until the multiply
+// worker's doublings of it, all still to come, double it in turn: its print
+// reads can return only these values, the multiply worker's (after all its
+// doublings) only the last.
+bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) const
+{
+    const std::uint32_t multiplied = standing.steps[1];
+    const ModelStep& next = standing.multiplyNext;
+    for (const Read& read : reads_) {
+        if (read.element >= passesDone || read.step < standing.steps[read.worker])
+            continue;
+        const auto e = static_cast<std::size_t>(read.element);
+        std::uint32_t value = standing.values[e];
+        bool agrees = Allows(read.allowed, value);
+        std::uint32_t from = multiplied;
+        if (next.kind == ModelStep::Write && next.index == read.element) {
+            // Its doubling is read already: it writes twice what it read.
+            value = next.value;
+            agrees = agrees || Allows(read.allowed, value);
+            ++from;
+        }
+        for (auto at = std::lower_bound(doublings_[e].begin(), doublings_[e].end(), from);
+             at != doublings_[e].end(); ++at) {
+            value *= 2u;
+            agrees = agrees || Allows(read.allowed, value);
+        }
+        if (read.worker == kMultiply ? !Allows(read.allowed, value) : !agrees)
+            return false;
+    }
+    return true;
+}
+
+// The pass for [p] puts into [p] the element it takes as the smallest, so
+// where the values printed from [p] rule out every lineage but some, the
+// pass has to take an element that holds one of them. It takes only the
+// element it has just compared, so once it has compared every such element
+// and taken none, it never will: unless [p] holds one itself (a doubling
+// of [p] read before the swap writes it can put it back) or the multiply
+// worker's doubling still to be written brings one.
+bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) const
+{
+    const int pass = passesDone;
+    if (pass >= steps::kElements ||
+        standing.steps[0] < static_cast<std::uint32_t>(steps::kPrintArray))
+        return true;
+    const int offset = static_cast<int>(standing.steps[0]) - steps::SortPassBegin(pass);
+    const int comparisons = 2 * (steps::kElements - pass);
+    // Before its next read of the element it holds as the smallest: the
+    // elements up to the one before it are compared.
+    const bool readsSmallest =
+        (offset < comparisons && offset % 2 == 1) || offset == comparisons + 1;
+    if (!readsSmallest || standing.sortNext.kind != ModelStep::Read)
+        return true;
+    const int compared = offset < comparisons ? pass + offset / 2 : steps::kElements;
+    const int smallest = standing.sortNext.index;
+    const ModelStep& next = standing.multiplyNext;
+    for (const Read& read : reads_) {
+        if (read.element != pass || read.step < standing.steps[read.worker])
+            continue;
+        const auto holdsOne = [&](std::uint32_t value) {
+            for (const Lineage& have : LineagesOf(value))
+                for (const Lineage& want : read.lineages)
+                    if (have.origin == want.origin && have.doublings <= want.doublings)
+                        return true;
+            return false;
+        };
+        bool open = holdsOne(standing.values[static_cast<std::size_t>(pass)]) ||
+            holdsOne(standing.values[static_cast<std::size_t>(smallest)]) ||
+            (next.kind == ModelStep::Write && next.index >= pass && holdsOne(next.value));
+        for (int element = compared; element < steps::kElements && !open; ++element)
+            open = holdsOne(standing.values[static_cast<std::size_t>(element)]);
+        if (!open)
+            return false;
+    }
+    return true;
+}
+
+// Every value still to be printed from an element the sort is not done with
+// stems from a lineage that those elements, or the workers, hold now, with
+// no more doublings than it will have then. And as each doubling still to
+// come adds one to one value's doublings, those of the elements the sort
+// is not done with add up to at least what these values still need.
+bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
+{
+    // By origin, the numbers of doublings that the held values of that
+    // lineage have: bit k for k doublings.
+    std::array<std::bitset<kDoublings + 1>, kArraySize> held;
+    const auto hold = [&](std::uint32_t value) {
+        for (const Lineage& lineage : LineagesOf(value))
+            held[lineage.origin].set(lineage.doublings);
+    };
+    for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
+         ++element)
+        hold(standing.values[element]);
+    for (const std::uint32_t value : standing.sortHolds)
+        hold(value);
+    const ModelStep& next = standing.multiplyNext;
+    if (next.kind == ModelStep::Write && next.index >= passesDone)
+        hold(next.value);
+
+    // The fewest doublings that a lineage still needs to give the value.
+    const auto needs = [&](const Lineage& lineage) -> std::optional<int> {
+        for (int k = lineage.doublings; k >= 0; --k)
+            if (held[lineage.origin].test(static_cast<std::size_t>(k)))
+                return lineage.doublings - k;
+        return std::nullopt;
+    };
+    std::array<int, kArraySize> needed{};
+    for (const Read& read : reads_) {
+        if (read.element < passesDone || read.step < standing.steps[read.worker])
+            continue;
+        int fewest = kDoublings + 1;
+        int origin = -1;  // the one lineage that can give it, if one
+        for (const Lineage& lineage : read.lineages)
+            if (const auto need = needs(lineage)) {
+                fewest = std::min(fewest, *need);
+                origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
+            }
+        if (origin == -1)
+            return false;
+        if (origin >= 0)
+            needed[static_cast<std::size_t>(origin)] =
+                std::max(needed[static_cast<std::size_t>(origin)], fewest);
+    }
+    std::size_t coming = 0;
+    const std::uint32_t after =
+        next.kind == ModelStep::Write ? standing.steps[1] + 1 : standing.steps[1];
+    for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
+         ++element) {
+        const auto& steps = doublings_[element];
+        coming += static_cast<std::size_t>(steps.end() -
+                                           std::lower_bound(steps.begin(), steps.end(), after));
+    }
+    int sum = 0;
+    for (const int need : needed)
+        sum += need;
+    return static_cast<std::size_t>(sum) <= coming;
+}
+
+}  // namespace racelab::array_lesson

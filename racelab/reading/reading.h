@@ -1,0 +1,43 @@
+#pragma once
+
+// What a learner hands in, read as the texts a program may have printed: a
+// lesson reads a copy in every way that a copy allows (its encodings,
+// prompts, broken lines and lost blanks), and says what it changed to read
+// it so.
+
+#include <string>
+#include <vector>
+
+namespace racelab {
+
+// One way the learner's text may have been printed.
+struct ReadText {
+    std::string text;  // in CR LF, as the program prints
+    // What was changed to read it so, one phrase each ("dropped 1 line
+    // above the output"); empty when it is the text as it stands.
+    std::vector<std::string> changes;
+};
+
+struct Reading {
+    enum class Kind {
+        Text,      // text that holds some of the programs' lines
+        Empty,     // nothing but blanks and line ends
+        Binary,    // binary data, not text
+        NoOutput,  // text that holds none of the programs' lines
+    };
+    Kind kind = Kind::Text;
+    // The texts it may have been, fewest changes first; empty when none is.
+    std::vector<ReadText> candidates;
+    // Every way that a copy allows was tried; when false, the bound on
+    // them was reached, and a text not among the candidates may be.
+    bool complete = true;
+    // When no way of reading gives an output's form: why its most direct
+    // reading has none, with the line of the learner's text where it shows
+    // ("in line 5, 346 is neither ..."); the changes that reading made.
+    std::string reason;
+    std::vector<std::string> reasonChanges;
+    // The text as it was read, decoded, line ends made CR LF.
+    std::string asRead;
+};
+
+}  // namespace racelab
