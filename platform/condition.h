@@ -47,6 +47,9 @@ public:
     // every one; neither does anything when none is asleep, and neither
     // blocks. Callable with or without the section; a waiter woken while
     // the notifier owns the section enters it when the notifier leaves.
+    // NotifyOne suits waiters that all wait for the same thing: where waiters
+    // on one condition wait for different things, the one it wakes may not
+    // be the one that can go on, so notify all, or give each its condition.
     void NotifyOne();
     void NotifyAll();
 
