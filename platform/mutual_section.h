@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+class Condition;
+
 // A critical section: a lock that at most one thread owns at a time.
 // Entered and left only through a MutualSection::Lock:
 //
@@ -21,7 +23,11 @@ public:
         ~Lock();
 
     private:
-        MutualSection& section_;
+        // A Condition leaves and enters the section again through it while
+        // the owner sleeps in Wait.
+        friend class Condition;
+
+        std::unique_lock<std::mutex> held_;
     };
 
     MutualSection() = default;
