@@ -15,7 +15,7 @@
 namespace racelab {
 
 // A piece of work that a thread does, as a lesson finds it in a run's
-// steps: a printed line, a pass of a sort, a transfer.
+// steps: a printed line, a pass over the cells, a transfer.
 struct Action {
     int kind = 0;  // the lesson's number for it
     ThreadId thread = 0;

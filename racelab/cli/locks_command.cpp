@@ -43,19 +43,38 @@ int Execute(const LocksCommand&)
     return status;
 }
 
+namespace {
+
+// "none (galmee), whole (mutu), late, ...": each variant, with the program
+// that has it.
+std::string VariantList(const Lesson& lesson)
+{
+    std::string list;
+    for (const Variant& variant : lesson.Variants()) {
+        if (!list.empty())
+            list += ", ";
+        list += variant.name;
+        if (!variant.program.empty())
+            list += " (" + std::string(variant.program) + ")";
+    }
+    return list;
+}
+
+}  // namespace
+
 CommandLine LocksCommandLine()
 {
     return {
         "locks", "locks", "",
         [](CLI::App& app) {
-            app.description(
-                "Explores each placement of the lock in the workers' own code: none (galmee), "
-                "whole (mutu), late (the sort takes it after its first line), announce (the "
-                "multiply worker announces itself under it), two-locks (each worker its own), "
-                "doubling, swap, doubling+swap (each doubling and each swap locked) and "
-                "pass+doubling; prints a row for each, the fewest preemptions that show each "
-                "kind of damage, and what each placement teaches. explore, explain and play take "
-                "a placement with --lock NAME.");
+            const Lesson& lesson = *Lessons().front();
+            const LessonWords& words = lesson.Words();
+            app.description("Explores " + std::string(words.variants) +
+                            " in the workers' own code: " + VariantList(lesson) +
+                            "; prints a row for each, the fewest preemptions that show each kind "
+                            "of damage, and what each teaches. explore, explain and play take " +
+                            std::string(words.variant) + " with " +
+                            std::string(words.variantOption) + " NAME.");
         },
         [] { return Execute(LocksCommand{}); }};
 }

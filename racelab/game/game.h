@@ -27,7 +27,7 @@ struct Message {
 };
 
 // A group of play's keys and what they do, as the key line shows them:
-// {"s", "m"} "step sort/multiply".
+// {"a", "b"} "step a/b".
 struct KeyGroup {
     std::vector<char> keys;
     std::string does;

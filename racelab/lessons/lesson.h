@@ -34,7 +34,7 @@
 
 namespace racelab {
 
-// A thread of the lesson: its name in every text ("sort"), and play's keys
+// A thread of the lesson: its name in every text ("producer"), and play's keys
 // that step it one step, to its next insertion, and to its end.
 struct ThreadInfo {
     std::string_view name;
@@ -110,8 +110,8 @@ struct LessonWords {
     std::string_view asFirstRow;
     std::string_view sameAsFirstRow;
     std::string_view brokenInTable;
-    // Play's line over the output: "output so far (the sort's text and
-    // multiply's in their colours):"
+    // Play's line over the output, which says that each thread's text is
+    // in its colour.
     std::string_view outputLegend;
     // Play's line of the cells begins with this: "array".
     std::string_view cellsLine;

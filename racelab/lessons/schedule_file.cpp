@@ -42,7 +42,7 @@ std::optional<ThreadId> ThreadNamed(const Lesson& lesson, std::string_view name)
     return std::nullopt;
 }
 
-// "sort|multiply".
+// The threads' names between bars: "first|second".
 std::string Alternatives(const Lesson& lesson)
 {
     std::string names;

@@ -1,15 +1,17 @@
 #pragma once
 
 // A schedule saved to a file, so that a learner's schedule from `play` can
-// be given back to `explain --schedule`: the program, the variant (for the
-// array lesson, the placement of the lock), who starts, and the switches.
-// With two threads each switch is a preemption to the other:
+// be given back to `explain --schedule`: the program, the variant, who
+// starts, and the switches. With two threads each switch is a preemption to
+// the other:
 //
 //   # racelab schedule
-//   program galmee
-//   lock none
-//   first sort
+//   program PROGRAM
+//   variant NAME
+//   first THREAD
 //   preemptions 40 212
+//
+// (a lesson may name the variant line otherwise, as the array's "lock").
 //
 // With more, each switch names the thread that runs after it:
 //

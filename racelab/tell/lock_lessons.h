@@ -19,7 +19,7 @@ struct LockLessons {
     struct Row {
         std::string_view variant;  // its name
         std::string line;          // its line of the table
-        std::string lesson;        // "late, the sort takes ...: No schedule ..."
+        std::string lesson;        // "NAME, what it does: No schedule ..."
         // When the lesson's invariant broke: the line that says so.
         // Otherwise nothing.
         std::string broken;

@@ -62,7 +62,7 @@ struct Row {
     std::size_t stretch = 0;
     std::size_t first = 0;
     std::size_t last = 0;
-    std::string label;   // what the steps did: "sorts positions 1 to 5"
+    std::string label;   // what the steps did: "reads cells 1 to 5"
     bool named = false;  // a single step that a cause names
     int top = 0;
 

@@ -28,7 +28,7 @@ std::string LockLabel(const Lesson& lesson, int lock)
     return name;
 }
 
-// "lock: held by the sort", with the other locks where one holds them; or
+// "lock: held by THREAD", with the other locks where one holds them; or
 // nothing while no lock has been taken or waited for.
 std::string LockLine(const Lesson& lesson, const Outcome& outcome)
 {

@@ -29,7 +29,7 @@ struct ScreenLine {
 using Screen = std::vector<ScreenLine>;
 
 // The keys and what they do, as the screen's last line shows them:
-// "s/m step sort/multiply  S/M to its next print  ...  q quit".
+// "a/b step a/b  A/B to its next print  ...  q quit".
 std::string KeyLine(const std::vector<KeyGroup>& keys);
 
 // The game's screen in at most `height` lines of at most `width`

@@ -23,7 +23,7 @@ nlohmann::json ScreenJson(const Screen& screen);
 // "reverse", "background"}, ...].
 nlohmann::json PaletteJson();
 
-// The keys' groups: [{"keys": ["s", "m"], "does": "step sort/multiply"}, ...].
+// The keys' groups: [{"keys": ["s", "m"], "does": "step a/b"}, ...].
 nlohmann::json KeysJson(const std::vector<KeyGroup>& keys);
 
 // What racelab locks tells of a lesson: {"intro", "header", "rows":
