@@ -1,6 +1,9 @@
 #include "reading/text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "text_mode.h"
 
 namespace racelab {
 
@@ -74,6 +77,21 @@ DecodedText DecodeText(std::string_view bytes)
     decoded.text = bytes;
     decoded.binary = bytes.find('\0') != std::string_view::npos;
     return decoded;
+}
+
+TextLines ReadInTextMode(std::string_view text)
+{
+    std::string kept(text);
+    bool ended = false;
+    kept.resize(runtime::ApplyTextMode(kept.data(), kept.size(), ended));
+    TextLines read;
+    for (std::size_t start = 0; start < kept.size();) {
+        const std::size_t end = std::min(kept.find('\n', start), kept.size());
+        read.lines.push_back(kept.substr(start, end - start));
+        start = end + 1;
+    }
+    read.lastEnded = kept.empty() || kept.back() == '\n';
+    return read;
 }
 
 }  // namespace racelab

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace racelab {
 
@@ -23,5 +24,13 @@ struct DecodedText {
 // UTF-16LE or UTF-16BE after their byte-order mark, UTF-8 with or without
 // one; any other bytes are taken as they are.
 DecodedText DecodeText(std::string_view bytes);
+
+// A decoded text's lines as a program reads it in text mode (every CR
+// dropped, byte 26 ends it), each without its line end.
+struct TextLines {
+    std::vector<std::string> lines;
+    bool lastEnded = true;  // the last line has its line end, or there is none
+};
+TextLines ReadInTextMode(std::string_view text);
 
 }  // namespace racelab

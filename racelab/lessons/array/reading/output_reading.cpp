@@ -98,27 +98,6 @@ bool HoldsAnyOutput(const std::vector<std::string>& lines)
     });
 }
 
-// The lines as text mode reads them: every CR dropped, byte 26 ends the
-// text.
-std::vector<std::string> TextModeLines(std::string_view text, bool& lastEnded)
-{
-    std::string kept;
-    for (const char c : text) {
-        if (c == 26)
-            break;
-        if (c != '\r')
-            kept += c;
-    }
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < kept.size();) {
-        const std::size_t end = std::min(kept.find('\n', start), kept.size());
-        lines.push_back(kept.substr(start, end - start));
-        start = end + 1;
-    }
-    lastEnded = kept.empty() || kept.back() == '\n';
-    return lines;
-}
-
 struct Row {
     std::string text;
     std::size_t line = 0;  // in the learner's text, from 0
@@ -446,8 +425,9 @@ Reading ReadOutput(std::string_view bytes)
         reading.kind = Reading::Kind::Binary;
         return reading;
     }
-    bool lastEnded = true;
-    const std::vector<std::string> lines = TextModeLines(decoded.text, lastEnded);
+    const TextLines read = ReadInTextMode(decoded.text);
+    const std::vector<std::string>& lines = read.lines;
+    const bool lastEnded = read.lastEnded;
     for (const std::string& line : lines)
         reading.asRead += line + std::string(printed::kLineEnd);
     if (!lastEnded)
