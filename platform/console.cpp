@@ -87,12 +87,29 @@ ConsoleStream& ConsoleStream::operator<<(const char* text)
     return *this;
 }
 
+namespace {
+
+// A number in decimal, as one insertion.
+template <class Number>
+void InsertNumber(std::mutex& mutex, ConsoleBuffer& buffer, Number value)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    std::lock_guard lock(mutex);
+    buffer.Insert({digits, static_cast<std::size_t>(end - digits)});
+}
+
+}  // namespace
+
 ConsoleStream& ConsoleStream::operator<<(std::uint64_t value)
 {
-    char digits[20];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    std::lock_guard lock(mutex_);
-    buffer_.Insert({digits, static_cast<std::size_t>(end - digits)});
+    InsertNumber(mutex_, buffer_, value);
+    return *this;
+}
+
+ConsoleStream& ConsoleStream::operator<<(std::int64_t value)
+{
+    InsertNumber(mutex_, buffer_, value);
     return *this;
 }
 

@@ -11,11 +11,13 @@
 // lines may still mix between insertions. A failed write puts the stream in
 // its bad state and later insertions are dropped.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace runtime {
 
@@ -87,8 +89,21 @@ public:
     ~ConsoleStream();
 
     ConsoleStream& operator<<(const char* text);
-    // Decimal, no sign, no leading zeros.
+    // Decimal, no leading zeros, a minus sign before a negative value.
     ConsoleStream& operator<<(std::uint64_t value);
+    ConsoleStream& operator<<(std::int64_t value);
+    // Any other integer but a character or a truth value, as one of the
+    // two above.
+    template <std::integral Integer>
+        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char> &&
+                 !std::same_as<Integer, std::uint64_t> && !std::same_as<Integer, std::int64_t>)
+    ConsoleStream& operator<<(Integer value)
+    {
+        if constexpr (std::is_signed_v<Integer>)
+            return *this << static_cast<std::int64_t>(value);
+        else
+            return *this << static_cast<std::uint64_t>(value);
+    }
     ConsoleStream& operator<<(ConsoleStream& (*manipulator)(ConsoleStream&));
 
     // A line feed, then the output area goes out, under one lock.

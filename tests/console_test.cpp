@@ -127,10 +127,11 @@ TEST(ConsoleStreamTest, FormatsNumbersAndTextAndAsksTheSinkForItsMode)
     {
         ConsoleStream stream(sink);
         stream << std::uint64_t{0} << " " << std::uint32_t{4294967295} << " "
-               << std::uint64_t{18446744073709551615u} << runtime::endl;
+               << std::uint64_t{18446744073709551615u} << " " << std::int32_t{-60} << " "
+               << std::int64_t{-9223372036854775807 - 1} << runtime::endl;
     }
-    EXPECT_EQ(sink.All(), "0 4294967295 18446744073709551615\r\n");
-    EXPECT_EQ(sink.writes.size(), 6u) << "unit-buffered on a character device";
+    EXPECT_EQ(sink.All(), "0 4294967295 18446744073709551615 -60 -9223372036854775808\r\n");
+    EXPECT_EQ(sink.writes.size(), 10u) << "unit-buffered on a character device";
 }
 
 TEST(ConsoleStreamTest, KeepsEachInsertionWholeWhenTwoThreadsWrite)
