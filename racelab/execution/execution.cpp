@@ -54,6 +54,7 @@ struct Progress {
     std::array<CodePlace, kMostCalls> calls{};  // the helpers' calls under way, outermost first
     std::size_t depth = 0;
     std::int32_t lastEvent = -1;  // its latest step in the trace
+    HashBuilder history;          // with RunOptions::stateKeys: its steps and what they read
 };
 
 }  // namespace
@@ -111,6 +112,7 @@ void Outcome::Clear()
     invariantHeld = true;
     leftTarget = false;
     stopped = false;
+    state = {};
     invalidChoice = false;
     steps = 0;
     values.clear();
@@ -149,7 +151,7 @@ struct RunState {
 
 struct Execution::State : RunState {
     State(Execution& execution, const Setup& setup)
-        : bodies(setup.bodies), initial(setup.initial),
+        : bodies(setup.bodies), initial(setup.initial), epilogue(setup.epilogue),
           observer(setup.observer != nullptr ? setup.observer() : nullptr), threads(bodies.size())
     {
         for (std::size_t i = 0; i < threads.size(); ++i) {
@@ -160,6 +162,8 @@ struct Execution::State : RunState {
 
     std::vector<Body> bodies;
     std::vector<std::uint32_t> initial;
+    Epilogue epilogue;
+    bool inEpilogue = false;  // the main thread prints, after the run
     std::unique_ptr<RunObserver> observer;
     std::vector<ThreadState> threads;
     std::vector<std::uint32_t> values;
@@ -272,6 +276,8 @@ void Execution::NoteNextSteps()
         next = std::move(step);
     }
     s.outcome->values = s.values;
+    if (s.options->stateKeys)
+        s.outcome->state = StateKey();
 }
 
 void Execution::Stop()
@@ -318,6 +324,8 @@ std::optional<ThreadId> Execution::Decide()
         if (CanGoOn(thread.id))
             moment.canGoOn |= 1u << thread.id;
     moment.next = NextAfter(s.onFiber);
+    if (s.options->stateKeys)
+        moment.state = StateKey();
     if (moment.canGoOn == 0) {
         if (std::all_of(s.threads.begin(), s.threads.end(),
                         [](const ThreadState& thread) { return thread.finished; }))
@@ -372,7 +380,7 @@ void Execution::Contend()
         ThreadState& thread = s.Of(me);
         const unsigned blocking = s.HeldByOthers(me, thread.Needs());
         if (s.options->trace && blocking != 0 && !thread.waiting) {
-            s.outcome->waits.push_back({me, LowestBit(blocking), s.outcome->steps, 0});
+            s.outcome->waits.push_back({me, LowestBit(blocking), s.outcome->steps});
             thread.waiting = true;
         }
         SwitchTo(next);
@@ -423,13 +431,38 @@ void Execution::Observe(Event::Kind kind, int index, std::uint32_t value, std::u
                         std::string_view text)
 {
     State& s = *state_;
+    if (s.options->stateKeys)
+        s.Executing().history.Add(kind | static_cast<std::uint64_t>(index) << 8 |
+                                  static_cast<std::uint64_t>(value) << 32);
     if (s.observer != nullptr)
         s.observer->Step({s.onFiber, kind, index, value, previous, text, s.outcome->steps - 1});
+}
+
+TextHash Execution::StateKey() const
+{
+    const State& s = *state_;
+    HashBuilder key;
+    key.Add(s.onFiber);
+    for (const ThreadState& thread : s.threads)
+        key.Add(thread.history.Hash())
+            .Add(static_cast<std::uint64_t>(thread.finished) | std::uint64_t{thread.wants} << 8 |
+                 std::uint64_t{thread.holds} << 16 |
+                 static_cast<std::uint64_t>(thread.asleepOn + 1) << 24);
+    for (const auto& sleepers : s.sleepers) {
+        key.Add(sleepers.size());
+        for (const ThreadId thread : sleepers)
+            key.Add(thread);
+    }
+    for (const std::uint32_t value : s.values)
+        key.Add(value);
+    return key.Add(HashText(s.outcome->output)).Hash();
 }
 
 std::uint32_t Execution::Read(int cell, CodePlace place)
 {
     State& s = *state_;
+    if (s.inEpilogue)
+        return s.values[static_cast<std::size_t>(cell)];
     s.Executing().pending = {Event::Read, cell, 0, {}, place};
     BeforeStep();
     const std::uint32_t value = s.values[static_cast<std::size_t>(cell)];
@@ -460,16 +493,23 @@ void Execution::Write(int cell, std::uint32_t value, CodePlace place)
 void Execution::Insert(std::string_view text, CodePlace place)
 {
     State& s = *state_;
+    std::string& output = s.outcome->output;
+    const auto append = [&output](std::string_view inserted) {
+        // Text mode, as on the console: a line feed goes out as CR LF.
+        for (const char c : inserted) {
+            if (c == '\n')
+                output += '\r';
+            output += c;
+        }
+    };
+    if (s.inEpilogue) {
+        append(text);
+        return;
+    }
     s.Executing().pending = {Event::Insert, 0, 0, text, place};
     BeforeStep();
-    std::string& output = s.outcome->output;
-    // Text mode, as on the console: a line feed goes out as CR LF.
     const std::size_t begin = output.size();
-    for (const char c : text) {
-        if (c == '\n')
-            output += '\r';
-        output += c;
-    }
+    append(text);
     if (Event* event = TakeStep(Event::Insert)) {
         event->textBegin = static_cast<std::uint32_t>(begin);
         event->textEnd = static_cast<std::uint32_t>(output.size());
@@ -593,6 +633,11 @@ void Execution::Finish()
     NoteNextSteps();
     if (s.observer != nullptr)
         s.observer->End(*s.outcome);
+    if (s.epilogue != nullptr) {
+        s.inEpilogue = true;
+        s.epilogue(*this, !s.outcome->deadlock.empty());
+        s.inEpilogue = false;
+    }
 }
 
 void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome)

@@ -60,7 +60,7 @@ struct Schedule {
 // switches.
 bool Simpler(const Schedule& a, const Schedule& b);
 
-// "sort first, preempted after steps 12 and 40", the threads named as
+// "a first, preempted after steps 12 and 40", the threads named as
 // given; with more than two threads each switch names whom it switches to.
 std::string Describe(const Schedule& schedule, std::span<const std::string_view> threads);
 
@@ -115,8 +115,12 @@ struct Event {
 struct LockWait {
     ThreadId thread = 0;
     int lock = 0;
-    std::uint32_t from = 0;   // steps taken when it began to wait
-    std::uint32_t until = 0;  // steps taken when it got the lock
+    std::uint32_t from = 0;  // steps taken when it began to wait
+    // Steps taken when it got the lock; kStillWaiting where the run ended
+    // first.
+    std::uint32_t until = kStillWaiting;
+
+    static constexpr std::uint32_t kStillWaiting = ~std::uint32_t{0};
 };
 
 // The step a thread is about to take, when the run stops before it.
@@ -173,19 +177,27 @@ public:
     virtual void End(Outcome& outcome) = 0;
 };
 
+// What the program's main thread does once its workers have ended, or
+// once it found them deadlocked: what it prints then, from the cells as
+// the workers left them. It runs after the run, with no steps of its own.
+using Epilogue = void (*)(Tracer& tracer, bool deadlocked);
+
 // What a run needs: a body for each thread, the shared cells' values when
-// it starts, and the lesson's observer.
+// it starts, the lesson's observer, and the main thread's epilogue.
 struct Setup {
     std::vector<Body> bodies;
     std::vector<std::uint32_t> initial;
     std::unique_ptr<RunObserver> (*observer)() = nullptr;
+    Epilogue epilogue = nullptr;
 };
 
 struct RunOptions {
     // When set, the run stops at the first insertion that leaves this text.
     const std::string* target = nullptr;
     // Whether to record every step in Outcome::events, with the lock waits.
-    bool trace = false;
+    bool trace = false;  // Whether each Moment, and the outcome at the end, carries the run's
+    // state (Moment::state).
+    bool stateKeys = false;
 };
 
 struct Outcome {
@@ -201,6 +213,8 @@ struct Outcome {
     // The scheduler named a thread that had ended or could not go on.
     bool invalidChoice = false;
     std::uint32_t steps = 0;
+    // With RunOptions::stateKeys, the state where the run ended or stopped.
+    TextHash state;
     // The schedule the run followed: who started, and every switch that
     // was the scheduler's choice.
     Schedule schedule;
@@ -261,6 +275,7 @@ private:
     void Observe(Event::Kind kind, int index, std::uint32_t value, std::uint32_t previous,
                  std::string_view text);
     std::optional<ThreadId> Decide();
+    TextHash StateKey() const;
     ThreadId NextAfter(ThreadId thread) const;
     void SwitchAway();
     void SwitchTo(ThreadId thread);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "execution/text_hash.h"
 #include "execution/traced.h"
 
 namespace racelab {
@@ -28,6 +29,11 @@ struct Moment {
     // that can go on: who runs when the running one cannot and nothing
     // else is chosen.
     ThreadId next = 0;
+    // With RunOptions::stateKeys, a hash of all that decides the run from
+    // here on: each thread's steps so far and what they read, the cells,
+    // the locks, the sleepers, the output and who runs. Two moments with
+    // the same state go on alike under the same choices.
+    TextHash state;
 
     bool CanGoOn(ThreadId thread) const { return (canGoOn & (1u << thread)) != 0; }
     bool RunningCanGoOn() const { return CanGoOn(running); }

@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxThreads = 4;
 
 // The most locks and conditions a lesson's threads may use.
 inline constexpr int kMaxLocks = 4;
-inline constexpr int kMaxConditions = 2;
+inline constexpr int kMaxConditions = 4;
 
 class Tracer {
 public:

@@ -17,7 +17,7 @@
 #include <unordered_set>
 
 #include "execution/execution.h"
-#include "search/text_hash.h"
+#include "execution/text_hash.h"
 
 namespace racelab {
 

@@ -9,7 +9,7 @@
 #include "lessons/array/search/index_table.h"
 #include "lessons/array/search/positions.h"
 #include "lessons/array/search/shapes.h"
-#include "search/text_hash.h"
+#include "execution/text_hash.h"
 
 namespace racelab::array_lesson {
 

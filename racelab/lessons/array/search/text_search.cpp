@@ -12,7 +12,7 @@
 #include "lessons/array/search/shapes.h"
 #include "lessons/array/search/sort_led.h"
 #include "lessons/array/search/text_split.h"
-#include "search/text_hash.h"
+#include "execution/text_hash.h"
 
 namespace racelab::array_lesson {
 

@@ -3,7 +3,8 @@
 // A 128-bit hash of a text, for counting millions of distinct outputs
 // without keeping them: two independently mixed 64-bit lanes, so two
 // different texts collide with a chance of about 2^-128 (a birthday bound
-// of about 10^-26 for 10^6 texts).
+// of about 10^-26 for 10^6 texts). The same for a sequence of numbers, such
+// as the state of a run.
 
 #include <array>
 #include <cstddef>
@@ -57,6 +58,26 @@ inline TextHash HashText(std::string_view text)
     b = detail::Mix(b + detail::Rotate(tail, 33));
     return {detail::Mix(a + b), detail::Mix(b ^ detail::Rotate(a, 21))};
 }
+
+// Builds a 128-bit hash from numbers added one by one; the order counts.
+class HashBuilder {
+public:
+    HashBuilder& Add(std::uint64_t x)
+    {
+        a_ = detail::Mix(detail::Rotate(a_, 23) ^ x) + 0x9E3779B97F4A7C15u;
+        b_ = detail::Mix(b_ + detail::Rotate(x, 29) + 0xC2B2AE3D27D4EB4Fu);
+        return *this;
+    }
+    HashBuilder& Add(const TextHash& hash) { return Add(hash.low).Add(hash.high); }
+    TextHash Hash() const
+    {
+        return {detail::Mix(a_ ^ b_), detail::Mix(b_ + detail::Rotate(a_, 21))};
+    }
+
+private:
+    std::uint64_t a_ = 0x243F6A8885A308D3u;
+    std::uint64_t b_ = 0x13198A2E03707344u;
+};
 
 // A hash of an array of 32-bit values (the elements, or what reads of
 // them returned), for the searches' pools.
