@@ -11,20 +11,20 @@ namespace racelab {
 
 std::vector<CommandLine> CommandLines()
 {
-    return {ExploreCommandLine(), RunCommandLine(), ExplainCommandLine(), PlayCommandLine(),
-            LocksCommandLine()};
+    return {ExploreCommandLine(), RunCommandLine(),   ExplainCommandLine(),
+            PlayCommandLine(),    LocksCommandLine(), LessonsCommandLine()};
 }
 
-int UsageError(const std::string& sentence, const char* name, const char* usage)
+int UsageError(const std::string& sentence, const char* name, const std::string& usage)
 {
     Refuse(sentence);
     runtime::ConsoleStream& err = StandardError();
     if (name != nullptr)
-        err << "usage: racelab " << usage << runtime::endl
+        err << "usage: racelab " << usage.c_str() << runtime::endl
             << "racelab help " << name << " tells more." << runtime::endl;
     else
-        err << "usage: racelab explore|run|explain|play|locks|help ...; racelab --help tells "
-               "more."
+        err << "usage: racelab explore|run|explain|play|locks|lessons|help ...; racelab --help "
+               "tells more."
             << runtime::endl;
     return 2;
 }
@@ -35,7 +35,7 @@ bool IsProgram(const std::string& name)
 }
 
 std::optional<Chosen> ChooseVariant(const std::string& program, const std::string& variant,
-                                    const char* command, const char* usage, int& status)
+                                    const char* command, const std::string& usage, int& status)
 {
     Chosen chosen{FindProgram(program), nullptr};
     chosen.variant = VariantFor(chosen.program, variant);
@@ -44,6 +44,12 @@ std::optional<Chosen> ChooseVariant(const std::string& program, const std::strin
         return std::nullopt;
     }
     return chosen;
+}
+
+std::string& RefusedValue()
+{
+    static std::string refused;
+    return refused;
 }
 
 CLI::Validator Number(const std::string& what, long min, long max)
@@ -55,7 +61,8 @@ CLI::Validator Number(const std::string& what, long min, long max)
                             [](unsigned char c) { return std::isdigit(c) != 0; });
             if (digits && std::stol(text) >= min && std::stol(text) <= max)
                 return {};
-            return what + " is a number from " + Grouped(static_cast<std::uint64_t>(min)) + " to " +
+            return RefusedValue() = what + " is a number from " +
+                Grouped(static_cast<std::uint64_t>(min)) + " to " +
                 Grouped(static_cast<std::uint64_t>(max)) + ", and " + text + " is not";
         },
         "", "");
@@ -70,10 +77,27 @@ CLI::Validator Program()
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            return name + " is not a program of the suite; give " + ProgramNames() +
-                (IsProgram(lower) ? " (in small letters)" : "");
+            return RefusedValue() = name + " is not a program of the suite; give " +
+                ProgramNames() + (IsProgram(lower) ? " (in small letters)" : "");
         },
         "", "");
+}
+
+CLI::Option* AddVariantOption(CLI::App& app, std::string& variant)
+{
+    std::string lessons;
+    for (const Lesson* lesson : Lessons()) {
+        std::string names;
+        for (const Variant& each : lesson->Variants())
+            names += (names.empty() ? "" : ", ") + std::string(each.name);
+        lessons += (lessons.empty() ? "" : "; ") + std::string(lesson->Name()) + ": " + names;
+    }
+    return app
+        .add_option("--variant,--lock", variant,
+                    "another variant of the program's lesson (racelab lessons, racelab help "
+                    "locks): " +
+                        lessons)
+        ->type_name("NAME");
 }
 
 }  // namespace racelab

@@ -13,16 +13,16 @@
 
 namespace racelab {
 
-// "galmee" or "mutu": whose workers, with whose guard.
+// A program of the suite: whose threads, in which variant of its lesson.
 struct ExploreCommand {
     std::string program = "galmee";
-    std::string lock;                   // a placement's name; empty: the program's own
-    std::optional<int> maxPreemptions;  // none: 2 for galmee, 3 for mutu
+    std::string variant;                // a variant's name; empty: the program's own
+    std::optional<int> maxPreemptions;  // none: the variant's own bound, or every schedule
     std::string svgDirectory;           // when given: a picture of each simplest schedule
 };
 
 struct RunCommand {
-    std::string program;      // "mutu" or "galmee": the rules to judge by
+    std::string program;      // the program to run, and whose rules to judge by
     std::string programPath;  // empty: the one built beside racelab
     int runs = 1000;
     int jobs = 1;  // runs at a time
@@ -34,7 +34,7 @@ struct RunCommand {
 
 struct ExplainCommand {
     std::string program = "galmee";
-    std::string lock;      // a placement's name; empty: the program's own
+    std::string variant;   // a variant's name; empty: the program's own
     std::string file;      // empty or "-": standard input
     std::string schedule;  // when given: tell this saved schedule instead
     std::string svg;       // when given: the picture of the schedule told
@@ -42,7 +42,7 @@ struct ExplainCommand {
 
 struct PlayCommand {
     std::string program = "galmee";
-    std::string lock;     // a placement's name; empty: the program's own
+    std::string variant;  // a variant's name; empty: the program's own
     std::string keys;     // the scripted mode: these keys, then the screen
     std::string keyFile;  // or the keys in this file
     std::size_t width = 80;
@@ -50,12 +50,17 @@ struct PlayCommand {
     std::string save = "racelab-schedule.txt";
 };
 
-struct LocksCommand {};
+struct LocksCommand {
+    std::string program = "galmee";  // whose lesson's variants
+};
+
+struct LessonsCommand {};
 
 int Execute(const ExploreCommand& command);
 int Execute(const RunCommand& command);
 int Execute(const ExplainCommand& command);
 int Execute(const PlayCommand& command);
 int Execute(const LocksCommand& command);
+int Execute(const LessonsCommand& command);
 
 }  // namespace racelab

@@ -135,9 +135,9 @@ int Execute(const ExplainCommand& command)
     }
 
     const ProgramOf program = FindProgram(command.program);
-    const Variant* variant = VariantFor(program, command.lock);
+    const Variant* variant = VariantFor(program, command.variant);
     if (variant == nullptr)
-        return Refuse(program.lesson->NotAVariant(command.lock));
+        return Refuse(program.lesson->NotAVariant(command.variant));
     const Input input = ReadInput(command.file);
     if (!input.problem.empty())
         return Refuse(input.problem);
@@ -155,25 +155,28 @@ CommandLine ExplainCommandLine()
     };
     auto line = std::make_shared<Line>();
     static const char* const kUsage =
-        "explain [galmee|mutu] [FILE] [--lock NAME] [--schedule FILE] [--svg OUT.svg]";
+        "explain [PROGRAM] [FILE] [--variant NAME] [--schedule FILE] [--svg OUT.svg]";
     return {
-        "explain", kUsage, "",
+        "explain",
+        kUsage,
+        "",
+        "",
+        {},
         [line](CLI::App& app) {
             app.description(
-                "Reads one output of galmee (the default) or mutu from FILE, or from standard "
-                "input, as saved (UTF-8 or UTF-16) or as copied from a console with its "
-                "prompts and broken lines, finds a schedule of that "
-                "program's workers that prints it with the fewest preemptions, replays it and "
-                "tells it step by step, with the causes of its damage. Exit status 0 when found; "
-                "1 when no schedule prints it, or none was found within the search's bound.");
-            app.add_option("program", line->first, "galmee or mutu: whose workers to search")
+                "Reads one output of a program of the suite from FILE, or from standard input, "
+                "as saved (UTF-8 or UTF-16) or as copied from a console with its prompts and "
+                "broken lines, finds a schedule of that program's threads that prints it with "
+                "the fewest preemptions, replays it and tells it step by step, with the causes of "
+                "its damage. Without a program it is the one whose output the text holds, galmee "
+                "where the text could be either. Exit status 0 when found; 1 when no schedule "
+                "prints it, or none was found within the search's bound.");
+            app.add_option("program", line->first,
+                           "whose threads to search (racelab lessons): " + ProgramNames())
                 ->type_name("");
             app.add_option("FILE", line->second, "the output; standard input when not given")
                 ->type_name("");
-            app.add_option("--lock", line->command.lock,
-                           "search the workers with another placement of the lock (racelab help "
-                           "locks)")
-                ->type_name("NAME");
+            AddVariantOption(app, line->command.variant);
             app.add_option("--schedule", line->command.schedule,
                            "tell the schedule saved in FILE (by play's w) instead of searching")
                 ->type_name("FILE");
@@ -192,7 +195,7 @@ CommandLine ExplainCommandLine()
                 return UsageError(*problem);
             int status = 0;
             if (line->command.schedule.empty() &&
-                !ChooseVariant(line->command.program, line->command.lock, "explain", kUsage,
+                !ChooseVariant(line->command.program, line->command.variant, "explain", kUsage,
                                status))
                 return status;
             return Execute(line->command);

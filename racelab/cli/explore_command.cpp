@@ -14,6 +14,7 @@
 #include "console.h"
 #include "launch/launch.h"
 #include "search/explorer.h"
+#include "search/fewest.h"
 #include "tell/lock_table.h"
 #include "tell/story.h"
 #include "views/svg.h"
@@ -216,9 +217,9 @@ private:
 int Execute(const ExploreCommand& command)
 {
     const ProgramOf program = FindProgram(command.program);
-    const Variant* variant = VariantFor(program, command.lock);
+    const Variant* variant = VariantFor(program, command.variant);
     if (variant == nullptr)
-        return Refuse(program.lesson->NotAVariant(command.lock));
+        return Refuse(program.lesson->NotAVariant(command.variant));
     const Lesson& lesson = *program.lesson;
     if (!command.svgDirectory.empty())
         if (const auto unwritable = CannotWriteInto(command.svgDirectory))
@@ -238,7 +239,16 @@ int Execute(const ExploreCommand& command)
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const Explored explored = Explore(lesson.SetupOf(*variant), options);
+    Explored explored;
+    if (!command.maxPreemptions && lesson.ExploresEverySchedule()) {
+        // A small program: as many preemptions as it takes to visit every
+        // schedule there is.
+        Grown grown = ExploreGrowing(lesson.SetupOf(*variant), options, kUntilEverySchedule);
+        options.maxPreemptions = grown.maxPreemptions;
+        explored = std::move(grown.explored);
+    } else {
+        explored = Explore(lesson.SetupOf(*variant), options);
+    }
     return ExploreReport(command, lesson, *variant, options, explored, SecondsSince(start)).Print();
 }
 
@@ -246,27 +256,31 @@ CommandLine ExploreCommandLine()
 {
     auto explore = std::make_shared<ExploreCommand>();
     static const char* const kUsage =
-        "explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]";
+        "explore [PROGRAM] [--variant NAME] [--preemptions K] [--svg DIR]";
     return {
-        "explore", kUsage, "",
+        "explore",
+        kUsage,
+        "",
+        "",
+        {},
         [explore](CLI::App& app) {
             app.description(
-                "Visits every schedule of the two workers of galmee (the default) or mutu with at "
-                "most K preemptions, both start orders, and prints the schedules, the distinct "
-                "outputs and the kinds of damage, each decided from what happened in the run; "
-                "then tells the simplest schedule of each kind step by step, with its causes.");
+                "Visits every schedule of the threads of a program of the suite (galmee when "
+                "not given) with at most K preemptions, every start order, and prints the "
+                "schedules, the distinct outputs and the kinds of damage, each decided from what "
+                "happened in the run; then tells the simplest schedule of each kind step by "
+                "step, with its causes. The array's programs have too many schedules to visit "
+                "them all (K is 2 when not given, 3 for mutu, which reaches all of mutu's); the "
+                "other lessons' programs are small, and explore visits every schedule there is.");
             app.add_option("program", explore->program,
-                           "galmee, without the lock; or mutu, with it")
+                           "a program of the suite (racelab lessons): " + ProgramNames())
                 ->check(Program());
-            app.add_option("--lock", explore->lock,
-                           "another placement of the lock (racelab help locks): none, whole, "
-                           "late, announce, two-locks, doubling, swap, doubling+swap, "
-                           "pass+doubling")
-                ->type_name("NAME");
+            AddVariantOption(app, explore->variant);
             app.add_option("--preemptions", explore->maxPreemptions,
-                           "K, 0 to 3: 2 when not given, and 3 for mutu's lock (3 reaches "
-                           "every schedule of mutu)")
-                ->check(Number("K", 0, 3))
+                           "K, 0 to " + std::to_string(kMostPreemptions) +
+                               ": for the array at most 3, for the others every schedule when "
+                               "not given")
+                ->check(Number("K", 0, kMostPreemptions))
                 ->type_name("K");
             app.add_option("--svg", explore->svgDirectory,
                            "draws the simplest schedule of each kind of damage into DIR, a "
@@ -275,8 +289,16 @@ CommandLine ExploreCommandLine()
         },
         [explore] {
             int status = 0;
-            if (!ChooseVariant(explore->program, explore->lock, "explore", kUsage, status))
+            const auto chosen =
+                ChooseVariant(explore->program, explore->variant, "explore", kUsage, status);
+            if (!chosen)
                 return status;
+            const int most = chosen->program.lesson->ExploresEverySchedule() ? kMostPreemptions : 3;
+            if (explore->maxPreemptions.value_or(0) > most)
+                return UsageError("K is a number from 0 to 3 for " + explore->program +
+                                      ", whose schedules with more preemptions are too many to "
+                                      "visit",
+                                  "explore", kUsage);
             return Execute(*explore);
         }};
 }

@@ -1,6 +1,8 @@
-// racelab locks: how much lock is enough. Every placement of the lock in the
-// workers' own code explored, one row each, and what each teaches
+// racelab locks: how much lock is enough. Every variant of a lesson's
+// threads' own code explored, one row each, and what each teaches
 // (tell/lock_lessons.h).
+
+#include <memory>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -11,11 +13,11 @@
 
 namespace racelab {
 
-int Execute(const LocksCommand&)
+int Execute(const LocksCommand& command)
 {
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = Cores();
-    const Lesson& lesson = *Lessons().front();
+    const Lesson& lesson = *FindProgram(command.program).lesson;
     const auto table = ExploreEachVariant(lesson, threads);
     const double seconds = SecondsSince(start);
 
@@ -64,19 +66,30 @@ std::string VariantList(const Lesson& lesson)
 
 CommandLine LocksCommandLine()
 {
+    auto locks = std::make_shared<LocksCommand>();
     return {
-        "locks", "locks", "",
-        [](CLI::App& app) {
-            const Lesson& lesson = *Lessons().front();
-            const LessonWords& words = lesson.Words();
-            app.description("Explores " + std::string(words.variants) +
-                            " in the workers' own code: " + VariantList(lesson) +
-                            "; prints a row for each, the fewest preemptions that show each kind "
-                            "of damage, and what each teaches. explore, explain and play take " +
-                            std::string(words.variant) + " with " +
-                            std::string(words.variantOption) + " NAME.");
+        "locks",
+        "locks [PROGRAM]",
+        "",
+        "",
+        {},
+        [locks](CLI::App& app) {
+            std::string lessons;
+            for (const Lesson* lesson : Lessons())
+                lessons += (lessons.empty() ? "" : "; ") + std::string(lesson->Name()) + ", " +
+                    std::string(lesson->Words().variants) + ": " + VariantList(*lesson);
+            app.description(
+                "Explores each variant of the threads' own code of a program's lesson (the "
+                "array's when not given) and prints a row for each, the fewest preemptions that "
+                "show each kind of damage, and what each teaches. The lessons' variants: " +
+                lessons +
+                ". explore, explain and play take one with --variant NAME (--lock NAME "
+                "for the array).");
+            app.add_option("program", locks->program,
+                           "a program of the lesson (racelab lessons): " + ProgramNames())
+                ->check(Program());
         },
-        [] { return Execute(LocksCommand{}); }};
+        [locks] { return Execute(*locks); }};
 }
 
 }  // namespace racelab

@@ -1,11 +1,11 @@
-// racelab: shows what the race in galmee can do and what the lock in mutu
-// prevents, on the workers' own code. The command line is read with CLI11;
-// its messages are turned into sentences that name the problem.
+// racelab: shows what goes wrong when threads share data, and what locks
+// and conditions prevent, on the suite's programs' own code. The command
+// line is read with CLI11; what is wrong with one is said in a sentence
+// from what racelab knows of each command's options.
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,35 +15,47 @@
 #include "cli/command_line.h"
 #include "cli/report.h"
 #include "console.h"
+#include "lessons/catalogue.h"
 
 namespace {
 
 using racelab::UsageError;
 
-constexpr const char* kOverview =
-    "racelab shows what the race in galmee can do, and what the lock in mutu prevents,\n"
-    "on the two workers' own code.\n"
-    "\n"
-    "usage: racelab explore [galmee|mutu] [--lock NAME] [--preemptions K] [--svg DIR]\n"
-    "       racelab run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH]\n"
-    "                                   [--show I] [--explain I] [--keep DIR]\n"
-    "       racelab explain [galmee|mutu] [FILE] [--lock NAME] [--schedule FILE]\n"
-    "                                            [--svg OUT.svg]\n"
-    "       racelab play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE]\n"
-    "                                  [--size WxH] [--save FILE]\n"
-    "       racelab locks\n"
-    "       racelab help [COMMAND]\n"
-    "\n"
-    "  explore   every schedule of the workers with at most K preemptions: what they\n"
-    "            print and what goes wrong, the simplest schedule of each kind told\n"
-    "  run       runs the real program N times and judges what it printed\n"
-    "  explain   finds and tells the schedule behind one output\n"
-    "  play      you are the scheduler: step the workers' own code, win the challenges\n"
-    "  locks     how much lock is enough: every placement of the lock, explored\n"
-    "\n"
-    "With --svg, explore and explain also draw the schedules they tell, as SVG pictures.\n"
-    "\n"
-    "racelab help COMMAND tells more of each.\n";
+std::string Overview()
+{
+    return "racelab shows what goes wrong when threads share data, and what locks and\n"
+           "conditions prevent, on the suite's programs' own code.\n"
+           "\n"
+           "usage: racelab explore [PROGRAM] [--variant NAME] [--preemptions K] [--svg DIR]\n"
+           "       racelab run PROGRAM [N] [--jobs J] [--pipe|--file] [--program PATH]\n"
+           "                           [--show I] [--explain I] [--keep DIR]\n"
+           "       racelab explain [PROGRAM] [FILE] [--variant NAME] [--schedule FILE]\n"
+           "                                        [--svg OUT.svg]\n"
+           "       racelab play [PROGRAM] [--variant NAME] [--keys KEYS|--key-file FILE]\n"
+           "                              [--size WxH] [--save FILE]\n"
+           "       racelab locks [PROGRAM]\n"
+           "       racelab lessons\n"
+           "       racelab help [COMMAND]\n"
+           "\n"
+           "  explore   every schedule of the threads (with at most K preemptions where they\n"
+           "            are many): what they print and what goes wrong, the simplest\n"
+           "            schedule of each kind told\n"
+           "  run       runs the real program N times and judges what it printed\n"
+           "  explain   finds and tells the schedule behind one output\n"
+           "  play      you are the scheduler: step the threads' own code, win the challenges\n"
+           "  locks     how much lock is enough: every variant of a lesson, explored\n"
+           "  lessons   the lessons, their programs and threads, and what each teaches\n"
+           "\n" +
+        racelab::Joined(
+               racelab::Wrapped("PROGRAM is a program of the suite: " + racelab::ProgramNames() +
+                                    "; galmee where it may be left out. --variant "
+                                    "(--lock for the array) names another variant of "
+                                    "its lesson.",
+                                79),
+               "\n") +
+        "\n\nWith --svg, explore and explain also draw the schedules they tell, as SVG "
+        "pictures.\n\nracelab help COMMAND tells more of each.\n";
+}
 
 // CLI11's help, with the descriptions wrapped to 80 columns.
 class Formatter : public CLI::Formatter {
@@ -61,36 +73,51 @@ public:
     }
 };
 
-// The command line's own message made a sentence: CLI11 says "--k: 1
-// required INT missing" or "program: nosuch is not ...".
-std::string Sentence(const CLI::ParseError& error, const racelab::CommandLine& command)
+// The options of the command that take a value, by each of their names.
+std::vector<std::string> TakingValues(const CLI::App& app)
 {
-    std::string message = error.what();
-    const std::string kind = error.get_name();
-    const std::string option = message.substr(0, message.find(':'));
-    if (kind == "ArgumentMismatch")
-        return option + " needs a value";
-    if (kind == "ConversionError" || kind == "ValidationError") {
-        const std::size_t colon = message.find(": ");
-        return colon == std::string::npos ? message : message.substr(colon + 2);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_items_expected_min() == 0 || option->get_positional())
+            continue;
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
     }
-    if (kind == "ExcludesError") {
-        // "--pipe excludes --file"
-        const std::size_t excludes = message.find(" excludes ");
-        if (excludes != std::string::npos)
-            return message.substr(0, excludes) + " and " + message.substr(excludes + 10) +
-                " cannot both be given; give one";
+    return names;
+}
+
+// What is wrong with the command's words before CLI11 reads them: an
+// option that needs a value and has none.
+std::string MissingValue(const CLI::App& app, const std::vector<std::string>& words)
+{
+    const std::vector<std::string> taking = TakingValues(app);
+    const auto takes = [&taking](const std::string& word) {
+        return std::find(taking.begin(), taking.end(), word) != taking.end();
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!takes(words[i]))
+            continue;
+        const bool last = i + 1 == words.size();
+        if (last || (words[i + 1].starts_with("--") && words[i + 1].size() > 2))
+            return words[i] + " needs a value";
+        ++i;
     }
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-        const std::size_t colon = message.find(": ");
-        std::string extra = colon == std::string::npos ? message : message.substr(colon + 2);
-        if (!extra.empty() && extra.front() == '[' && extra.back() == ']')
-            extra = extra.substr(1, extra.size() - 2);
-        return std::string(command.name) + " does not take " + extra;
-    }
-    if (kind == "RequiredError" && *command.missing != '\0')
+    return {};
+}
+
+// What is wrong with the command once CLI11 has read it: words it does not
+// take, options that cannot go together, the argument it needs.
+std::string Unfit(const CLI::App& app, const racelab::CommandLine& command)
+{
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty())
+        return std::string(command.name) + " does not take " + racelab::Joined(extras, " ");
+    for (const auto& [one, other] : command.excludes)
+        if (app.count(one) > 0 && app.count(other) > 0)
+            return std::string(one) + " and " + other + " cannot both be given; give one";
+    if (*command.required != '\0' && app.count(command.required) == 0)
         return command.missing;
-    return message;
+    return {};
 }
 
 void PrintHelp(const std::string& text)
@@ -113,22 +140,34 @@ std::unique_ptr<CLI::App> Parser(const racelab::CommandLine& command)
 {
     auto app = std::make_unique<CLI::App>("", std::string("racelab ") + command.name);
     app->formatter(std::make_shared<Formatter>());
+    app->allow_extras();
     command.setup(*app);
     return app;
+}
+
+// "explore, run, ... and lessons".
+std::string CommandNames(const std::vector<racelab::CommandLine>& commands)
+{
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        names += std::string(i == 0                         ? ""
+                                 : i + 1 == commands.size() ? " and "
+                                                            : ", ") +
+            commands[i].name;
+    return names;
 }
 
 // racelab help, or help COMMAND.
 int Help(const std::vector<racelab::CommandLine>& commands, const std::vector<std::string>& args)
 {
     if (args.size() == 1) {
-        PrintHelp(kOverview);
+        PrintHelp(Overview());
         return 0;
     }
     const racelab::CommandLine* command = Find(commands, args[1]);
     if (command == nullptr || args.size() > 2)
-        return UsageError(args[1] +
-                          " is not a command; the commands are explore, run, "
-                          "explain, play and locks");
+        return UsageError(args[1] + " is not a command; the commands are " +
+                          CommandNames(commands));
     PrintHelp(Parser(*command)->help());
     return 0;
 }
@@ -146,19 +185,26 @@ int main(int argc, char* argv[])
         return Help(commands, args);
     const racelab::CommandLine* command = Find(commands, args[0]);
     if (command == nullptr)
-        return UsageError(args[0] +
-                          " is not a command; the commands are explore, run, explain, play and "
-                          "locks");
+        return UsageError(args[0] + " is not a command; the commands are " +
+                          CommandNames(commands));
 
     const auto app = Parser(*command);
-    std::vector<std::string> rest(args.rbegin(), args.rend() - 1);  // CLI11 takes them reversed
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (const std::string missing = MissingValue(*app, words); !missing.empty())
+        return UsageError(missing, command->name, command->usage);
+    std::vector<std::string> rest(words.rbegin(), words.rend());  // CLI11 takes them reversed
+    racelab::RefusedValue().clear();
     try {
         app->parse(rest);
     } catch (const CLI::CallForHelp&) {
         PrintHelp(app->help());
         return 0;
     } catch (const CLI::ParseError& error) {
-        return UsageError(Sentence(error, *command), command->name, command->usage);
+        // A value that a check refused says why; anything else CLI11 says.
+        const std::string& refused = racelab::RefusedValue();
+        return UsageError(refused.empty() ? error.what() : refused, command->name, command->usage);
     }
+    if (const std::string unfit = Unfit(*app, *command); !unfit.empty())
+        return UsageError(unfit, command->name, command->usage);
     return command->run();
 }

@@ -46,9 +46,9 @@ Game::Answer Press(Game& game, char key)
 int Execute(const PlayCommand& command)
 {
     const ProgramOf program = FindProgram(command.program);
-    const Variant* variant = VariantFor(program, command.lock);
+    const Variant* variant = VariantFor(program, command.variant);
     if (variant == nullptr)
-        return Refuse(program.lesson->NotAVariant(command.lock));
+        return Refuse(program.lesson->NotAVariant(command.variant));
 
     std::string keys = command.keys;
     if (!command.keyFile.empty()) {
@@ -97,27 +97,28 @@ CommandLine PlayCommandLine()
     };
     auto line = std::make_shared<Line>();
     static const char* const kUsage =
-        "play [galmee|mutu] [--lock NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
+        "play [PROGRAM] [--variant NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
         "[--save FILE]";
     return {
-        "play", kUsage, "",
+        "play",
+        kUsage,
+        "",
+        "",
+        {{"--keys", "--key-file"}},
         [line](CLI::App& app) {
             app.description(
-                "You are the scheduler: the two workers' own code, each with the line of its "
-                "next step marked, the array with the values each worker holds, the output so "
-                "far; keys step either worker, undo and restart, and challenges ask for each "
+                "You are the scheduler: the threads' own code, each with the line of its next "
+                "step marked, the shared cells with the values each thread holds, the output so "
+                "far; keys step each thread, undo and restart, and challenges ask for each "
                 "kind of damage. With --keys, or --key-file, it plays those keys and prints the "
                 "last screen, without a terminal.");
-            app.add_option("program", line->command.program, "galmee (the default) or mutu")
+            app.add_option("program", line->command.program,
+                           "a program of the suite (racelab lessons), galmee when not given: " +
+                               ProgramNames())
                 ->check(Program());
-            app.add_option("--lock", line->command.lock,
-                           "another placement of the lock (racelab help locks)")
-                ->type_name("NAME");
-            auto* keys = app.add_option("--keys", line->command.keys,
-                                        "the keys to play, then print the screen");
-            auto* keyFile =
-                app.add_option("--key-file", line->command.keyFile, "the keys, from a file");
-            keys->excludes(keyFile);
+            AddVariantOption(app, line->command.variant);
+            app.add_option("--keys", line->command.keys, "the keys to play, then print the screen");
+            app.add_option("--key-file", line->command.keyFile, "the keys, from a file");
             app.add_option("--size", line->size,
                            "the printed screen's width and height, WxH (80x24)");
             app.add_option("--save", line->command.save,
@@ -131,7 +132,8 @@ CommandLine PlayCommandLine()
                                       line->size + " is not",
                                   "play", kUsage);
             int status = 0;
-            if (!ChooseVariant(line->command.program, line->command.lock, "play", kUsage, status))
+            if (!ChooseVariant(line->command.program, line->command.variant, "play", kUsage,
+                               status))
                 return status;
             return Execute(line->command);
         }};

@@ -414,9 +414,11 @@ CommandLine RunCommandLine()
     auto line = std::make_shared<Line>();
     return {
         "run",
-        "run mutu|galmee [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
+        "run PROGRAM [N] [--jobs J] [--pipe|--file] [--program PATH] [--show I] "
         "[--explain I] [--keep DIR]",
-        "run needs the program to run: mutu or galmee",
+        "program",
+        "run needs the program to run: " + ProgramNames(),
+        {{"--pipe", "--file"}},
         [line](CLI::App& app) {
             app.description(
                 "Runs the real program N times (1000 when not given), one at a time, with its "
@@ -424,11 +426,11 @@ CommandLine RunCommandLine()
                 "most frequent outputs with their verdicts, the most frequent ones marked, and a "
                 "table of what the runs showed beside the fewest preemptions with which a "
                 "schedule shows it. For mutu an output that the lock forbids is FORBIDDEN, and "
-                "the exit status is 1.");
+                "the exit status is 1. A run whose threads wait for each other for ever is "
+                "ended by the program itself after a second (exit status 4), or else cut off "
+                "after ten seconds, and counted.");
             app.add_option("program", line->command.program,
-                           "mutu or galmee: which to run, and by whose "
-                           "rules to judge it")
-                ->required()
+                           "which to run, and by whose rules to judge it: " + ProgramNames())
                 ->check(Program());
             app.add_option("N", line->command.runs, "the number of runs, 1 to 1,000,000")
                 ->check(Number("N", 1, 1000000))
@@ -437,9 +439,8 @@ CommandLine RunCommandLine()
                            "J runs at a time, 1 to 64 (1 when not given)")
                 ->check(Number("J", 1, 64))
                 ->type_name("J");
-            auto* pipeFlag = app.add_flag("--pipe", line->pipe, "standard output a pipe");
-            auto* fileFlag = app.add_flag("--file", line->file, "standard output a file");
-            pipeFlag->excludes(fileFlag);
+            app.add_flag("--pipe", line->pipe, "standard output a pipe");
+            app.add_flag("--file", line->file, "standard output a file");
             app.add_option("--program", line->command.programPath,
                            "run the program at PATH instead of the one beside racelab, judged "
                            "by the rules of the program named")

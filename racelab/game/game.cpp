@@ -66,17 +66,16 @@ void Game::StepUntil(ThreadId thread, bool toInsertion)
 
 std::string Game::CannotGoOn(ThreadId thread) const
 {
-    const std::string name(lesson_.ThreadName(thread));
+    const std::string called = lesson_.Called(thread, true);
     const auto& next = outcome_.next[thread];
     if (!next)
-        return "The " + name + " has ended.";
+        return called + " has ended.";
     if (next->asleep)
-        return "The " + name + " sleeps on " + lesson_.ConditionName(next->index) +
+        return called + " sleeps on " + lesson_.ConditionName(next->index) +
             ": it cannot take a step until another worker notifies it.";
     if (next->lock >= 0)
-        return "The " + name + " waits for " + lesson_.LockName(next->lock) + ", which the " +
-            std::string(lesson_.ThreadName(next->holder)) +
-            " holds: it cannot take a step until the lock is left.";
+        return called + " waits for " + lesson_.LockName(next->lock) + ", which " +
+            lesson_.Called(next->holder) + " holds: it cannot take a step until the lock is left.";
     return "The run has ended: no worker can go on.";
 }
 

@@ -3,12 +3,19 @@
 #include <array>
 
 #include "lessons/array/array_lesson.h"
+#include "lessons/buffer/buffer_lesson.h"
+#include "lessons/transfers/transfers_lesson.h"
+#include "lessons/withdrawals/withdrawals_lesson.h"
 
 namespace racelab {
 
 std::span<const Lesson* const> Lessons()
 {
-    static const std::array<const Lesson*, 1> lessons{&array_lesson::TheLesson()};
+    // The order of a course: a lock at all, its order, how much it holds,
+    // and waiting under it.
+    static const std::array<const Lesson*, 4> lessons{
+        &array_lesson::TheLesson(), &transfers_lesson::TheLesson(),
+        &withdrawals_lesson::TheLesson(), &buffer_lesson::TheLesson()};
     return lessons;
 }
 

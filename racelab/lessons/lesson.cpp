@@ -31,6 +31,7 @@ Setup Lesson::SetupOf(const Variant& variant) const
     for (const CellInfo& cell : Cells())
         setup.initial.push_back(cell.initial);
     setup.observer = Observer();
+    setup.epilogue = ProgramEnd();
     return setup;
 }
 
@@ -56,6 +57,16 @@ std::vector<std::string_view> Lesson::ThreadNames() const
     for (const ThreadInfo& thread : Threads())
         names.push_back(thread.name);
     return names;
+}
+
+std::string Lesson::Called(ThreadId thread, bool beginsSentence) const
+{
+    const ThreadInfo& info = Threads()[thread];
+    std::string called =
+        info.called.empty() ? "the " + std::string(info.name) : std::string(info.called);
+    if (beginsSentence && !called.empty())
+        called[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(called[0])));
+    return called;
 }
 
 const std::string& Lesson::CellName(int cell) const
@@ -125,8 +136,7 @@ std::string Lesson::Holds(const Outcome& now, ThreadId thread, const NextStep& n
         holds = next.text == "\n" ? "will end its line" : "will print \"" + next.text + "\"";
     }
     if (next.lock >= 0)
-        holds += "; waits for " + LockName(next.lock) + ", which the " +
-            std::string(ThreadName(next.holder)) + " holds";
+        holds += "; waits for " + LockName(next.lock) + ", which " + Called(next.holder) + " holds";
     return holds;
 }
 
@@ -176,8 +186,7 @@ std::string TellDamage(const Lesson& lesson, const Outcome& traced,
     std::string told = lesson.Kind(damage).name + ": ";
     if (cause != nullptr)
         return told + lesson.TellCause(traced, *cause);
-    told += "more than one interleaving makes it, and undoing any one alone does not undo it, "
-            "so no single cause is ";
+    told += lesson.Words().noSingleCause;
     told += shown;
     return told + ".";
 }

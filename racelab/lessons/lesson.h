@@ -34,13 +34,16 @@
 
 namespace racelab {
 
-// A thread of the lesson: its name in every text ("producer"), and play's keys
-// that step it one step, to its next insertion, and to its end.
+// A thread of the lesson: its name on the command line, in a saved schedule
+// and in a label ("producer"), and play's keys that step it one step, to
+// its next insertion, and to its end; and how a sentence calls it where
+// "the" and its name would not do ("consumer A").
 struct ThreadInfo {
     std::string_view name;
     char step = 0;
     char toInsertion = 0;
     char toEnd = 0;
+    std::string_view called;
 };
 
 // A shared cell: how texts name it ("[6]", "balance") and its value when
@@ -121,6 +124,10 @@ struct LessonWords {
     std::string_view writes;
     // Play's help on its keys that step the threads, line by line.
     std::span<const std::string_view> keysHelp;
+    // Why no cause of a kind of damage is told, before what is not
+    // ("told", "shown"): "more than one interleaving makes it, ..., so no
+    // single cause is ".
+    std::string_view noSingleCause;
     // What play says of a thread that has read and will read again:
     // " to compare".
     std::string_view readsAgain;
@@ -157,6 +164,12 @@ public:
     virtual std::span<const SourceFile> Sources() const = 0;
     // How many steps a run takes, where every run takes as many.
     virtual std::optional<std::size_t> TotalSteps() const = 0;
+    // Whether explore visits every schedule there is, growing its bound on
+    // preemptions until it has; otherwise it stops at a variant's bound.
+    virtual bool ExploresEverySchedule() const { return false; }
+    // What the program's main thread prints after its threads, from the
+    // cells they left; none where it prints nothing.
+    virtual Epilogue ProgramEnd() const { return nullptr; }
     virtual const LessonWords& Words() const = 0;
 
     // --- judging runs -----------------------------------------------------
@@ -186,6 +199,9 @@ public:
                                                 const Cause& cause) const = 0;
     // The run's actions in the order of their first steps.
     virtual std::vector<Action> FindActions(const Outcome& traced) const = 0;
+    // Whether the pieces' words tell each lock taken and left, so that a
+    // stretch's telling need not.
+    virtual bool TellsLocksInPieces() const { return false; }
     // Whether whole actions of the kind, one after another, are told as one
     // piece.
     virtual bool TellsTogether(int kind) const = 0;
@@ -234,6 +250,9 @@ public:
     const Variant* ProgramVariant(std::string_view program) const;
     std::vector<std::string_view> ThreadNames() const;
     std::string_view ThreadName(ThreadId thread) const { return Threads()[thread].name; }
+    // The thread as a sentence calls it: "the sort", "consumer A"; "The
+    // sort" at the beginning of a sentence.
+    std::string Called(ThreadId thread, bool beginsSentence = false) const;
     const DamageKind& Kind(int kind) const { return Kinds()[static_cast<std::size_t>(kind)]; }
     // "[6]", "balance".
     const std::string& CellName(int cell) const;

@@ -35,6 +35,10 @@ struct Growth {
     std::size_t kinds = 0;
 };
 inline constexpr std::uint64_t kSmallSpace = 5000;
+// The bound up to which an exploration grows that is to visit every
+// schedule of a small program.
+inline constexpr int kMostPreemptions = 32;
+inline constexpr Growth kUntilEverySchedule{0, kMostPreemptions, false, 0};
 
 // The last, widest exploration, with its bound in maxPreemptions.
 struct Grown {

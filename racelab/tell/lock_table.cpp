@@ -28,7 +28,10 @@ std::vector<VariantFacts> ExploreEachVariant(const Lesson& lesson, unsigned thre
         ExploreOptions options;
         options.threads = threads;
         options.counted = &allowed;
-        const Grown grown = ExploreGrowing(lesson.SetupOf(variant), options, {2, 6, false, kinds});
+        Growth growth{2, 6, false, kinds};
+        if (lesson.ExploresEverySchedule())
+            growth = kUntilEverySchedule;
+        const Grown grown = ExploreGrowing(lesson.SetupOf(variant), options, growth);
         const Explored& explored = grown.explored;
         VariantFacts facts;
         facts.variant = &variant;

@@ -31,14 +31,16 @@ std::string LocksTaken(const Lesson& lesson, const Outcome& traced, const Stretc
                                    [&](const LockWait& w) { return w.until == stretch.first; });
     if (wait != traced.waits.end()) {
         // The thread that held the lock: the last to leave it before.
-        std::string holder = "other";
+        std::string holder = "the other";
         for (std::size_t i = stretch.first; i-- > 0;)
             if ((events[i].locksLeft & (1u << static_cast<unsigned>(wait->lock))) != 0) {
-                holder = lesson.ThreadName(events[i].thread);
+                holder = lesson.Called(events[i].thread);
                 break;
             }
         text += "       gets " + lesson.LockName(wait->lock) + " it waited for since step " +
-            to_string(wait->from + 1) + ", now that the " + holder + " has left it\n";
+            to_string(wait->from + 1) + ", now that " + holder + " has left it\n";
+    } else if (lesson.TellsLocksInPieces()) {
+        return text;
     } else if (events[stretch.first].locksTaken != 0) {
         text +=
             "       takes " + lesson.LockName(FirstLock(events[stretch.first].locksTaken)) + "\n";
@@ -56,23 +58,39 @@ std::string LocksLeft(const Lesson& lesson, const Outcome& traced, const Stretch
 {
     const auto& events = traced.events;
     std::string text;
-    if (events[stretch.last].locksLeft != 0 && takes + leaves <= 2)
+    if (events[stretch.last].locksLeft != 0 && takes + leaves <= 2 && !lesson.TellsLocksInPieces())
         text +=
             "       leaves " + lesson.LockName(FirstLock(events[stretch.last].locksLeft)) + "\n";
     for (const LockWait& wait : traced.waits) {
         if (wait.thread != stretch.thread || wait.from != stretch.last + 1)
             continue;
-        std::string holder = "other";
+        std::string holder = "the other";
         for (std::size_t i = stretch.last + 1; i-- > 0;)
             if ((events[i].locksTaken & (1u << static_cast<unsigned>(wait.lock))) != 0) {
-                holder = lesson.ThreadName(events[i].thread);
+                holder = lesson.Called(events[i].thread);
                 break;
             }
-        text += "       wants " + lesson.LockName(wait.lock) + " next, which the " + holder +
+        text += "       wants " + lesson.LockName(wait.lock) + " next, which " + holder +
             " holds, and waits\n";
         break;
     }
     return text;
+}
+
+// Where the run ended with no thread able to go on: what each waits for.
+std::string Stuck(const Lesson& lesson, const Outcome& traced)
+{
+    if (traced.deadlock.empty())
+        return {};
+    std::vector<std::string> waits;
+    for (const Blocked& blocked : traced.deadlock) {
+        const std::string name = lesson.Called(blocked.thread);
+        waits.push_back(blocked.asleep ? name + " sleeps on " + lesson.ConditionName(blocked.id) +
+                                " until another notifies it"
+                                       : name + " waits for " + lesson.LockName(blocked.id) +
+                                ", which " + lesson.Called(blocked.holder) + " holds");
+    }
+    return "  No thread can go on, and none ever will: " + Joined(waits, "; ") + ".\n";
 }
 
 std::string Segments(const Lesson& lesson, const Outcome& traced)
@@ -86,10 +104,7 @@ std::string Segments(const Lesson& lesson, const Outcome& traced)
         const std::size_t from = stretch.first;
         const std::size_t to = stretch.last;
         text += "  " + to_string(++number) + ". " + std::string(lesson.ThreadName(stretch.thread)) +
-            ", step" +
-            (to == from ? " " + to_string(from + 1)
-                        : "s " + to_string(from + 1) + " to " + to_string(to + 1)) +
-            ":\n";
+            ", " + StepsName(from, to) + ":\n";
 
         // The locks: taken with a step, left after one, and waited for.
         int takes = 0;
@@ -115,7 +130,7 @@ std::string Narrate(const Lesson& lesson, const Schedule& schedule, const Outcom
                     const std::vector<Cause>& causes)
 {
     std::string text = "Schedule: " + Describe(schedule, lesson.ThreadNames()) + " (" +
-        to_string(traced.steps) + " steps).\n" + Segments(lesson, traced) +
+        to_string(traced.steps) + " steps).\n" + Segments(lesson, traced) + Stuck(lesson, traced) +
         lesson.Afterwards(traced);
     for (std::size_t damage = 0; damage < lesson.Kinds().size(); ++damage)
         if (traced.damage.Has(damage))

@@ -55,7 +55,7 @@ std::string LockLine(const Lesson& lesson, const Outcome& outcome)
         text += (lock == 0 ? "" : "; ") + LockLabel(lesson, lock) + ": ";
         text += held < 0
             ? "free"
-            : "held by the " + std::string(lesson.ThreadName(static_cast<ThreadId>(held)));
+            : "held by " + lesson.Called(static_cast<ThreadId>(held));
     }
     return text;
 }
@@ -218,8 +218,8 @@ private:
     {
         const std::string name(lesson_.ThreadName(thread));
         if (next.lock >= 0)
-            return name + " waits for " + lesson_.LockName(next.lock) + ", held by the " +
-                std::string(lesson_.ThreadName(next.holder)) + ", in " + function.name + ":";
+            return name + " waits for " + lesson_.LockName(next.lock) + ", held by " +
+                lesson_.Called(next.holder) + ", in " + function.name + ":";
         if (next.asleep)
             return name + " sleeps on " + lesson_.ConditionName(next.index) + ", in " +
                 function.name + ":";

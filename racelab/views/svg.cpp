@@ -460,7 +460,8 @@ private:
         }
         for (const LockWait& wait : traced_.waits) {
             const int top = BoundaryY(wait.from);
-            const int bottom = BoundaryY(wait.until);
+            const std::uint32_t until = std::min(wait.until, traced_.steps);
+            const int bottom = BoundaryY(until);
             if (bottom <= top)
                 continue;
             const int x = at_.LaneX(wait.thread) + 8;
@@ -482,7 +483,7 @@ private:
                              {"fill", "#ffffff"}});
             mark += Text(x + (kLaneWidth - 16) / 2, middle + 3,
                          Cat("waits for ", lesson_.LockName(wait.lock), ", ",
-                             StepsName(wait.from, wait.until - 1)),
+                             StepsName(wait.from, until - 1)),
                          11, kInk, "middle");
             body_ += mark + "</g>\n";
         }

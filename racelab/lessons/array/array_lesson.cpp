@@ -29,7 +29,7 @@ namespace racelab::array_lesson {
 namespace {
 
 constexpr std::array<ThreadInfo, 2> kThreads{
-    {{"sort", 's', 'S', '1'}, {"multiply", 'm', 'M', '2'}}};
+    {{"sort", 's', 'S', '1', ""}, {"multiply", 'm', 'M', '2', ""}}};
 
 constexpr std::array<std::string_view, 4> kKeysHelp{
     "s, m   the sort or the multiply worker takes one step: one read or write of an",
@@ -66,6 +66,8 @@ const LessonWords kWords{
     .cellsAtEnd = "the array at the end",
     .writes = "writes an element",
     .keysHelp = kKeysHelp,
+    .noSingleCause = "more than one interleaving makes it, and undoing any one alone does not "
+                     "undo it, so no single cause is ",
     .readsAgain = " to compare",
 };
 
