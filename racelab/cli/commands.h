@@ -33,7 +33,7 @@ struct RunCommand {
 };
 
 struct ExplainCommand {
-    std::string program = "galmee";
+    std::string program;   // empty: the one whose output the text holds
     std::string variant;   // a variant's name; empty: the program's own
     std::string file;      // empty or "-": standard input
     std::string schedule;  // when given: tell this saved schedule instead

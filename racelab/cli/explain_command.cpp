@@ -134,15 +134,17 @@ int Execute(const ExplainCommand& command)
         return Tell(command, ExplainSavedSchedule(input.bytes, input.name));
     }
 
-    const ProgramOf program = FindProgram(command.program);
-    const Variant* variant = VariantFor(program, command.variant);
-    if (variant == nullptr)
-        return Refuse(program.lesson->NotAVariant(command.variant));
     const Input input = ReadInput(command.file);
     if (!input.problem.empty())
         return Refuse(input.problem);
+    const ProgramOf program =
+        command.program.empty() ? WhosePrinted(input.bytes) : FindProgram(command.program);
+    const Variant* variant = VariantFor(program, command.variant);
+    if (variant == nullptr)
+        return Refuse(program.lesson->NotAVariant(command.variant));
     return Tell(command,
-                ExplainOutput(*program.lesson, command.program, *variant, input.bytes, input.name));
+                ExplainOutput(*program.lesson, program.variant->program, *variant, input.bytes,
+                              input.name));
 }
 
 CommandLine ExplainCommandLine()
@@ -194,7 +196,7 @@ CommandLine ExplainCommandLine()
             if (const auto problem = TakeWords(line->first, line->second, line->command))
                 return UsageError(*problem);
             int status = 0;
-            if (line->command.schedule.empty() &&
+            if (line->command.schedule.empty() && !line->command.program.empty() &&
                 !ChooseVariant(line->command.program, line->command.variant, "explain", kUsage,
                                status))
                 return status;

@@ -16,7 +16,9 @@
 #include "cli/commands.h"
 #include "cli/report.h"
 #include "console.h"
+#include "deadline.h"
 #include "search/explorer.h"
+#include "search/fewest.h"
 #include "tell/story.h"
 #include "thread.h"
 
@@ -112,7 +114,9 @@ std::string Marked(const Judged& judged, const Entry& entry, std::size_t number)
 struct Runs {
     std::vector<Entry> entries;
     std::uint64_t total = 0;
-    std::uint64_t failed = 0;  // runs with an exit status other than 0
+    std::uint64_t failed = 0;  // runs with an exit status other than 0, 4 or a cut-off's
+    std::uint64_t stuck = 0;   // runs whose program ended its stuck threads itself
+    std::uint64_t cutOff = 0;  // runs that did not end in time, and were ended
     double seconds = 0;
 };
 
@@ -151,7 +155,12 @@ std::variant<Runs, std::string> RunAll(const RunCommand& command, const std::str
     std::map<std::string, std::uint64_t> counts;
     for (const Captured& run : results.captured) {
         ++counts[run.output];
-        runs.failed += run.exitStatus != 0 ? 1 : 0;
+        if (run.cutOff)
+            ++runs.cutOff;
+        else if (run.exitStatus == kWorkersStuck)
+            ++runs.stuck;
+        else if (run.exitStatus != 0)
+            ++runs.failed;
     }
     runs.entries.reserve(counts.size());
     for (auto& [output, times] : counts)
@@ -254,8 +263,17 @@ bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t rac
     SayLine(Counted(outputs, "distinct output", "distinct outputs") + "; " +
             Counted(racyRuns, "run", "runs") + " (" + Percent(racyRuns, runs.total) +
             ") printed what " +
-            (guarded ? "the lock forbids."
+            (guarded ? std::string(judged.lesson.Words().referenceForbids) + "."
                      : std::string(judged.lesson.Reference().program) + " never can."));
+    if (runs.stuck > 0)
+        SayLine(Counted(runs.stuck, "run", "runs") + " (" + Percent(runs.stuck, runs.total) +
+                ") did not end by themselves: the threads waited for each other, and the "
+                "program ended them after a second (exit status " +
+                std::to_string(kWorkersStuck) + ").");
+    if (runs.cutOff > 0)
+        SayLine(Counted(runs.cutOff, "run", "runs") + " (" + Percent(runs.cutOff, runs.total) +
+                ") had not ended after " + std::to_string(kRunLimitMs / 1000) +
+                " seconds, and racelab ended them: their outputs are what they had printed.");
     if (runs.failed > 0)
         SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
     if (!command.keep.empty())
@@ -267,7 +285,7 @@ bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t rac
     SayLine(
         "\"certain\": the text shows it; \"possible\": a schedule that prints the text shows "
         "it, or the text hints at it, but another schedule may print the same text without it.");
-    return runs.failed > 0;
+    return runs.failed + runs.cutOff > 0;
 }
 
 // The outputs themselves: the one asked for, or the most frequent of all and
@@ -320,10 +338,13 @@ void SeenBesidePossible(const std::vector<Entry>& entries, const Judged& judged)
     const std::string reference(lesson.Reference().program);
     // With the lock none shows in any schedule, as explore of the
     // reference shows; the table needs no more than a single preemption to
-    // say so.
+    // say so. A small program's schedules are all visited.
+    const Setup setup = lesson.SetupOf(judged.variant);
     ExploreOptions options;
     options.maxPreemptions = 1;
-    const Explored explored = Explore(lesson.SetupOf(judged.variant), options);
+    const Explored explored = lesson.ExploresEverySchedule()
+        ? ExploreGrowing(setup, options, kUntilEverySchedule).explored
+        : Explore(setup, options);
     SayLine();
     SayLine("Seen in these runs, and what can happen:");
     SayLine(LeftAligned("  kind of damage", 56) + "certain  possible  fewest preemptions");
@@ -345,17 +366,16 @@ void SeenBesidePossible(const std::vector<Entry>& entries, const Judged& judged)
             neverSeen.push_back(name);
     }
     if (guarded) {
-        SayLine("With the lock no schedule at all shows any of these: racelab explore " +
-                reference + " visits every one.");
+        SayLine(std::string(lesson.Words().noneShows) + ": racelab explore " + reference +
+                " visits every one.");
     } else if (!neverSeen.empty()) {
         std::string kinds;
         for (std::size_t i = 0; i < neverSeen.size(); ++i)
             kinds += (i == 0 ? "" : i + 1 == neverSeen.size() ? "; or " : "; ") + neverSeen[i];
         SayLine("No run here showed " + kinds + ". Yet a schedule with a single preemption shows " +
                 (neverSeen.size() == 1 ? "it" : "each") +
-                ": a race that no test run shows is still there, and only the lock rules it out "
-                "(racelab explore " +
-                reference + ").");
+                ": a race that no test run shows is still there, and " +
+                std::string(lesson.Words().rulesOut) + " (racelab explore " + reference + ").");
     }
 }
 

@@ -27,15 +27,24 @@ const char* CaptureName(Capture capture);
 struct Captured {
     int exitStatus = -1;  // 128 + the signal's number when a signal ended it
     std::string output;
+    // The program had not ended within the time it was given, and was
+    // ended: its output is what it had printed by then.
+    bool cutOff = false;
 };
+
+// How long a run may take before it is cut off: far longer than any of the
+// suite's programs needs, each of which ends its own threads after a
+// second where they wait for each other.
+inline constexpr unsigned kRunLimitMs = 10000;
 
 // Why Capture::Terminal cannot be had here, and how a user gets it, in a
 // sentence; nothing when it can be had.
 std::optional<std::string> TerminalMissing();
 
 // Runs the program with no arguments, standard input empty and standard
-// error discarded. Throws std::runtime_error when it cannot be started.
-Captured RunCaptured(const std::string& program, Capture capture);
+// error discarded, and ends it where it runs longer than `limitMs`. Throws
+// std::runtime_error when it cannot be started.
+Captured RunCaptured(const std::string& program, Capture capture, unsigned limitMs = kRunLimitMs);
 
 // The file of the named program in the running program's own directory:
 // "galmee" built beside racelab.

@@ -1,8 +1,11 @@
 #include "launch/launch.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -35,15 +38,50 @@ private:
     int fd_;
 };
 
-void ReadAll(int fd, std::string& into)
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until the deadline, 0 once it has passed.
+int Left(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads until the end, or until the deadline when one is given; whether
+// the end came.
+bool ReadAll(int fd, std::string& into, std::optional<Clock::time_point> deadline = std::nullopt)
 {
     char chunk[4096];
     for (;;) {
+        if (deadline) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, Left(*deadline));
+            if (polled == 0)
+                return false;
+            if (polled < 0 && errno != EINTR)
+                return true;
+            if (polled < 0)
+                continue;
+        }
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got > 0)
             into.append(chunk, static_cast<std::size_t>(got));
         else if (got == 0 || errno != EINTR)
-            return;  // the end, or EIO once a terminal's last writer is gone
+            return true;  // the end, or EIO once a terminal's last writer is gone
+    }
+}
+
+// Waits for the program to end, until the deadline; whether it ended.
+bool WaitUntil(pid_t pid, int& status, Clock::time_point deadline)
+{
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            return true;
+        if (Left(deadline) == 0)
+            return false;
+        ::usleep(2000);
     }
 }
 
@@ -103,8 +141,9 @@ std::optional<std::string> TerminalMissing()
     return std::nullopt;
 }
 
-Captured RunCaptured(const std::string& program, Capture capture)
+Captured RunCaptured(const std::string& program, Capture capture, unsigned limitMs)
 {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), nullptr};
     Descriptor reader;   // where this process reads the output
@@ -132,13 +171,21 @@ Captured RunCaptured(const std::string& program, Capture capture)
         throw std::runtime_error("cannot start " + program);
 
     Captured captured;
+    int status = 0;
     if (capture != Capture::File) {
         writer.Close();  // so that the read ends when the program's copy goes
-        ReadAll(reader.Get(), captured.output);
+        captured.cutOff = !ReadAll(reader.Get(), captured.output, deadline);
+    } else {
+        captured.cutOff = !WaitUntil(pid, status, deadline);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (captured.cutOff) {
+        ::kill(pid, SIGKILL);
+        if (capture != Capture::File)
+            ReadAll(reader.Get(), captured.output);
     }
+    if (capture != Capture::File || captured.cutOff)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     captured.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (capture == Capture::File && ::lseek(writer.Get(), 0, SEEK_SET) == 0)
         ReadAll(writer.Get(), captured.output);

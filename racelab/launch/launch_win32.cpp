@@ -23,6 +23,10 @@ namespace racelab {
 
 namespace {
 
+// The pipe's buffer: far more than any of the programs prints, so that
+// one never waits to write while racelab waits for it to end.
+constexpr DWORD kPipeBytes = 1u << 20;
+
 // A handle that closes itself.
 class Handle {
 public:
@@ -153,7 +157,8 @@ bool IsConsole(DWORD standardHandle)
 void OpenOutput(Capture capture, SECURITY_ATTRIBUTES& inherit, Handle& reader, Handle& writer)
 {
     if (capture == Capture::Pipe) {
-        if (!CreatePipe(reader.Out(), writer.Out(), &inherit, 0))
+        // Room for all a program prints, which is read once it has ended.
+        if (!CreatePipe(reader.Out(), writer.Out(), &inherit, kPipeBytes))
             throw std::runtime_error("cannot make a pipe");
         SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
     } else if (capture == Capture::File) {
@@ -188,7 +193,7 @@ std::optional<std::string> TerminalMissing()
            "(Command Prompt, PowerShell, Windows Terminal) to see the race as it shows there.";
 }
 
-Captured RunCaptured(const std::string& program, Capture capture)
+Captured RunCaptured(const std::string& program, Capture capture, unsigned limitMs)
 {
     // Made before the lock below: a console's screen may be inherited by a
     // program that another thread starts meanwhile, which never writes to
@@ -234,9 +239,13 @@ Captured RunCaptured(const std::string& program, Capture capture)
     lock.unlock();
 
     Captured captured;
+    if (WaitForSingleObject(processHandle.Get(), limitMs) == WAIT_TIMEOUT) {
+        TerminateProcess(processHandle.Get(), 1);
+        WaitForSingleObject(processHandle.Get(), INFINITE);
+        captured.cutOff = true;
+    }
     if (capture == Capture::Pipe)
         ReadAll(reader.Get(), captured.output);
-    WaitForSingleObject(processHandle.Get(), INFINITE);
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
     captured.exitStatus = static_cast<int>(exitCode);

@@ -102,8 +102,15 @@ struct LessonWords {
     // tells it: "as with the lock".
     std::string_view asReference;
     // What decides the reference program's outputs, as the counts of them
-    // say: "mutu's lock allows" ("ones that mutu's lock allows").
+    // say: "mutu's lock allows" ("ones that mutu's lock allows"); what it
+    // forbids, as run says of the reference's runs ("printed what the lock
+    // forbids"); the sentence that no schedule of the reference shows any
+    // damage begins "With the lock", and what alone rules damage out
+    // ("only the lock rules it out").
     std::string_view referenceAllows;
+    std::string_view referenceForbids;
+    std::string_view noneShows;
+    std::string_view rulesOut;
     // The table of variants: what it asks, above it; its first column's
     // head ("placement"); what a row's lesson says of a variant with its
     // first row's outputs ("as no lock") and why ("a lock keeps out

@@ -157,6 +157,28 @@ std::string NoScheduleFound(const Reading& reading, const Searches& searches,
 
 }  // namespace
 
+ProgramOf WhosePrinted(std::string_view bytes)
+{
+    const auto first = [](const Lesson& lesson) -> ProgramOf {
+        for (const Variant& variant : lesson.Variants())
+            if (!variant.program.empty())
+                return {&lesson, &variant};
+        return {};
+    };
+    for (const Lesson* lesson : Lessons()) {
+        const Reading reading = lesson->ReadOutput(bytes);
+        if (reading.kind != Reading::Kind::Text)
+            continue;
+        if (lesson->ExploresEverySchedule() && !reading.candidates.empty())
+            for (const Variant& variant : lesson->Variants())
+                if (!variant.program.empty() &&
+                    lesson->FindSchedule(variant, reading.candidates.front().text).schedule)
+                    return {lesson, &variant};
+        return first(*lesson);
+    }
+    return first(*Lessons().front());
+}
+
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
 {
     if (const std::string unusable = Unusable(bytes, name, *Lessons().front()); !unusable.empty())

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "lessons/catalogue.h"
 #include "lessons/lesson.h"
 #include "tell/story.h"
 
@@ -45,6 +46,12 @@ struct Explanation {
 // `name` names the input in what is told: "racy.txt", "standard input".
 Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
                           std::string_view bytes, std::string_view name);
+
+// The program whose output the text holds, where the learner named none:
+// of the first lesson that reads the text as an output, the program that
+// prints it, or else that lesson's first program (galmee for the array,
+// which prints every output of mutu too); galmee where no lesson reads it.
+ProgramOf WhosePrinted(std::string_view bytes);
 
 // The schedule saved in `bytes` (lessons/schedule_file.h), replayed and told.
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name);

@@ -53,6 +53,9 @@ const LessonWords kWords{
     .isReferenceOutput = "it is one of the outputs that the lock allows",
     .asReference = "as with the lock",
     .referenceAllows = "mutu's lock allows",
+    .referenceForbids = "the lock forbids",
+    .noneShows = "With the lock no schedule at all shows any of these",
+    .rulesOut = "only the lock rules it out",
     .tableIntro = "How much lock is enough? Each placement of the lock in the workers' own code, "
                   "explored: every schedule there is (all) where that is few enough, else every "
                   "schedule with at most K preemptions.",

@@ -66,6 +66,10 @@ const LessonWords kWords{
     .isReferenceOutput = "it is one of the outputs that warte prints",
     .asReference = "as warte prints",
     .referenceAllows = "warte prints",
+    .referenceForbids = "warte's way to wait forbids",
+    .noneShows = "Waiting as warte does, no schedule at all shows any of these",
+    .rulesOut = "only checking again after each wait, on a condition for each thing waited for, "
+                "rules it out",
     .tableIntro = "How must a thread wait? Each variant of the producer and consumers, explored: "
                   "every schedule there is.",
     .variantColumn = "variant",

@@ -50,6 +50,9 @@ const LessonWords kWords{
     .isReferenceOutput = "it is one of the outputs that reihe prints",
     .asReference = "as reihe prints",
     .referenceAllows = "reihe prints",
+    .referenceForbids = "reihe's one lock order forbids",
+    .noneShows = "With one lock order no schedule at all shows any of these",
+    .rulesOut = "only one lock order for every transfer rules it out",
     .tableIntro = "Which lock order is safe? Each variant of the transfers, explored: every "
                   "schedule there is.",
     .variantColumn = "variant",

@@ -47,6 +47,9 @@ const LessonWords kWords{
     .isReferenceOutput = "it is one of the outputs that ganz prints",
     .asReference = "as ganz prints",
     .referenceAllows = "ganz prints",
+    .referenceForbids = "ganz's one section forbids",
+    .noneShows = "With one section no schedule at all shows any of these",
+    .rulesOut = "only one section over the check and the taking rules it out",
     .tableIntro = "Is every access under the lock enough? Each variant of the withdrawals, "
                   "explored: every schedule there is.",
     .variantColumn = "variant",
