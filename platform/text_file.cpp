@@ -72,4 +72,16 @@ std::string_view TextFile::ReadBlock()
     return {};
 }
 
+std::string_view TextFile::ReadRawBlock()
+{
+    if (!IsOpen() || ended_)
+        return {};
+    const long long got = os::Read(fd_, block_.get(), blockSize_);
+    if (got <= 0) {
+        ended_ = true;
+        return {};
+    }
+    return {block_.get(), static_cast<std::size_t>(got)};
+}
+
 }  // namespace runtime
