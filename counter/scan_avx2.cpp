@@ -1,0 +1,112 @@
+// The AVX2 pass: 32 bytes a vector, each byte classed by a table lookup.
+
+#include <immintrin.h>
+
+#include "scan_body.h"
+
+namespace {
+
+struct Avx2 {
+#ifdef __x86_64__
+    using Mask = std::uint64_t;
+#else
+    using Mask = std::uint32_t;
+#endif
+    using Flag = __m256i;
+    static constexpr unsigned kVectors = sizeof(Mask) * 8 / 32;
+
+    static __m256i Load(const unsigned char* at)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static __m256i Equal(__m256i bytes, char value)
+    {
+        return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(value));
+    }
+    // A byte is one of the set when the entry for its low four bits is the
+    // byte itself. Bytes from 128 up look up 0, which none of them is; an
+    // entry that must match nothing holds 0 where that can be no byte with
+    // those low bits, and 128 for the low bits 0.
+    static __m256i InSet(__m256i bytes, __m256i table)
+    {
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+    }
+    static __m256i Space(__m256i bytes)
+    {
+        const __m256i table =
+            _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', 0, 0, 0, ' ', 0,
+                             0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', 0, 0, 0);
+        return InSet(bytes, table);
+    }
+    static __m256i CrOrEnd(__m256i bytes)
+    {
+        constexpr char kNone = -128;
+        const __m256i table =
+            _mm256_setr_epi8(kNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, '\r', 0, 0, kNone, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 26, 0, 0, '\r', 0, 0);
+        return InSet(bytes, table);
+    }
+    template <class Test>
+    static Mask Gather(const unsigned char* chunk, Test test)
+    {
+        Mask mask = 0;
+        for (unsigned v = 0; v < kVectors; ++v) {
+            const auto bits =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(test(Load(chunk + 32 * v))));
+            mask |= static_cast<Mask>(bits) << (32 * v);
+        }
+        return mask;
+    }
+
+    static Mask Spaces(const unsigned char* chunk)
+    {
+        return Gather(chunk, Space);
+    }
+    static Mask Crs(const unsigned char* chunk)
+    {
+        return Gather(chunk, [](__m256i bytes) { return Equal(bytes, '\r'); });
+    }
+    static Mask Ends(const unsigned char* chunk)
+    {
+        return Gather(chunk, [](__m256i bytes) { return Equal(bytes, 26); });
+    }
+    static Mask LineFeeds(const unsigned char* chunk)
+    {
+        return Gather(chunk, [](__m256i bytes) { return Equal(bytes, '\n'); });
+    }
+
+    static Flag NoFlag()
+    {
+        return _mm256_setzero_si256();
+    }
+    static void FlagCrOrEnd(const unsigned char* chunk, Flag& flag)
+    {
+        for (unsigned v = 0; v < kVectors; ++v)
+            flag = _mm256_or_si256(flag, CrOrEnd(Load(chunk + 32 * v)));
+    }
+    static void FlagEnd(const unsigned char* chunk, Flag& flag)
+    {
+        for (unsigned v = 0; v < kVectors; ++v)
+            flag = _mm256_or_si256(flag, Equal(Load(chunk + 32 * v), 26));
+    }
+    static bool Flagged(const Flag& flag)
+    {
+        return !_mm256_testz_si256(flag, flag);
+    }
+};
+
+}  // namespace
+
+namespace scan {
+
+WordScan WordsAvx2(const unsigned char* bytes, std::size_t size, bool inWord)
+{
+    return scan_body::Words<Avx2>(bytes, size, inWord);
+}
+
+LineScan LinesAvx2(const unsigned char* bytes, std::size_t size)
+{
+    return scan_body::Lines<Avx2>(bytes, size);
+}
+
+}  // namespace scan
