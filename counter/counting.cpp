@@ -57,7 +57,7 @@ bool WordsOneByOne(const unsigned char* bytes, std::size_t at, std::size_t end,
         }
         const bool word = !IsWordSpace(byte);
         const bool kept = byte != '\r';
-        starts += (word > inWord) & kept ? 1 : 0;
+        starts += static_cast<unsigned>(kept & (word > inWord));
         inWord = kept ? word : inWord;
     }
     scan.starts += starts;
