@@ -1,4 +1,4 @@
-// The AVX2 pass: 32 bytes a vector, each byte classed by a table lookup.
+// The AVX2 pass: 32 bytes a vector.
 
 #include <immintrin.h>
 
@@ -23,28 +23,17 @@ struct Avx2 {
     {
         return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(value));
     }
-    // A byte is one of the set when the entry for its low four bits is the
-    // byte itself. Bytes from 128 up look up 0, which none of them is; an
-    // entry that must match nothing holds 0 where that can be no byte with
-    // those low bits, and 128 for the low bits 0.
-    static __m256i InSet(__m256i bytes, __m256i table)
-    {
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
-    }
+    // As in the SSE2 pass, and not by a table lookup (vpshufb), which
+    // qemu, where the 32-bit build's tests run, emulates many times slower.
     static __m256i Space(__m256i bytes)
     {
-        const __m256i table =
-            _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', 0, 0, 0, ' ', 0,
-                             0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', 0, 0, 0);
-        return InSet(bytes, table);
+        const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(119));
+        return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-124), moved),
+                               Equal(bytes, ' '));
     }
     static __m256i CrOrEnd(__m256i bytes)
     {
-        constexpr char kNone = -128;
-        const __m256i table =
-            _mm256_setr_epi8(kNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, '\r', 0, 0, kNone, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 26, 0, 0, '\r', 0, 0);
-        return InSet(bytes, table);
+        return _mm256_or_si256(Equal(bytes, '\r'), Equal(bytes, 26));
     }
     template <class Test>
     static Mask Gather(const unsigned char* chunk, Test test)
