@@ -153,11 +153,13 @@ X86Features ThisProcessor()
     X86Features features;
 #ifdef COUNTING_X86_PATHS
     __builtin_cpu_init();
-    const bool popcnt = __builtin_cpu_supports("popcnt");
+    // The AVX passes also use POPCNT and BMI1, which come with AVX2 in
+    // every processor known, but are asked for all the same.
+    const bool bits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     features.sse2 = __builtin_cpu_supports("sse2");
-    features.avx2 = __builtin_cpu_supports("avx2") && popcnt;
+    features.avx2 = __builtin_cpu_supports("avx2") && bits;
     features.avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && popcnt;
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && bits;
 #endif
     return features;
 }

@@ -33,8 +33,8 @@ const char* PathName(CountingPath path);
 // What an x86 processor offers the vector paths.
 struct X86Features {
     bool sse2 = false;
-    bool avx2 = false;    // with POPCNT
-    bool avx512 = false;  // AVX-512 F and BW, with POPCNT
+    bool avx2 = false;    // with POPCNT and BMI1
+    bool avx512 = false;  // AVX-512 F and BW, with POPCNT and BMI1
 };
 
 // The fastest path built into this program that a processor with these

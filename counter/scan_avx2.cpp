@@ -12,7 +12,7 @@ struct Avx2 {
 #else
     using Mask = std::uint32_t;
 #endif
-    using Flag = __m256i;
+    using Least = __m256i;
     static constexpr unsigned kVectors = sizeof(Mask) * 8 / 32;
 
     static __m256i Load(const unsigned char* at)
@@ -28,12 +28,7 @@ struct Avx2 {
     static __m256i Space(__m256i bytes)
     {
         const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(119));
-        return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-124), moved),
-                               Equal(bytes, ' '));
-    }
-    static __m256i CrOrEnd(__m256i bytes)
-    {
-        return _mm256_or_si256(Equal(bytes, '\r'), Equal(bytes, 26));
+        return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-124), moved), Equal(bytes, ' '));
     }
     template <class Test>
     static Mask Gather(const unsigned char* chunk, Test test)
@@ -64,23 +59,23 @@ struct Avx2 {
         return Gather(chunk, [](__m256i bytes) { return Equal(bytes, '\n'); });
     }
 
-    static Flag NoFlag()
+    static Least Most()
     {
-        return _mm256_setzero_si256();
+        return _mm256_set1_epi8(-1);
     }
-    static void FlagCrOrEnd(const unsigned char* chunk, Flag& flag)
+    static void Lower(const unsigned char* chunk, unsigned char from, Least& least)
     {
-        for (unsigned v = 0; v < kVectors; ++v)
-            flag = _mm256_or_si256(flag, CrOrEnd(Load(chunk + 32 * v)));
+        for (unsigned v = 0; v < kVectors; ++v) {
+            const __m256i above =
+                _mm256_sub_epi8(Load(chunk + 32 * v), _mm256_set1_epi8(static_cast<char>(from)));
+            least = _mm256_min_epu8(least, above);
+        }
     }
-    static void FlagEnd(const unsigned char* chunk, Flag& flag)
+    static bool AnyAtMost(const Least& least, unsigned char limit)
     {
-        for (unsigned v = 0; v < kVectors; ++v)
-            flag = _mm256_or_si256(flag, Equal(Load(chunk + 32 * v), 26));
-    }
-    static bool Flagged(const Flag& flag)
-    {
-        return !_mm256_testz_si256(flag, flag);
+        const __m256i atMost = _mm256_cmpeq_epi8(
+            _mm256_min_epu8(least, _mm256_set1_epi8(static_cast<char>(limit))), least);
+        return !_mm256_testz_si256(atMost, atMost);
     }
 };
 

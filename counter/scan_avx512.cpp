@@ -9,7 +9,7 @@ namespace {
 
 struct Avx512 {
     using Mask = std::uint64_t;
-    using Flag = std::uint64_t;
+    using Least = __m512i;
 
     static __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
     static Mask Equal(const unsigned char* chunk, char value)
@@ -48,13 +48,16 @@ struct Avx512 {
     static Mask Ends(const unsigned char* chunk) { return Equal(chunk, 26); }
     static Mask LineFeeds(const unsigned char* chunk) { return Equal(chunk, '\n'); }
 
-    static Flag NoFlag() { return 0; }
-    static void FlagCrOrEnd(const unsigned char* chunk, Flag& flag)
+    static Least Most() { return _mm512_set1_epi8(-1); }
+    static void Lower(const unsigned char* chunk, unsigned char from, Least& least)
     {
-        flag |= InSet(chunk, Table(128, 0, 26, 0, 0, '\r'));
+        least = _mm512_min_epu8(
+            least, _mm512_sub_epi8(Load(chunk), _mm512_set1_epi8(static_cast<char>(from))));
     }
-    static void FlagEnd(const unsigned char* chunk, Flag& flag) { flag |= Ends(chunk); }
-    static bool Flagged(const Flag& flag) { return flag != 0; }
+    static bool AnyAtMost(const Least& least, unsigned char limit)
+    {
+        return _mm512_cmple_epu8_mask(least, _mm512_set1_epi8(static_cast<char>(limit))) != 0;
+    }
 };
 
 }  // namespace

@@ -7,17 +7,18 @@
 //   static Mask Spaces(const unsigned char* chunk);     tab, line feed,
 //       vertical tab, form feed and space (not the carriage return)
 //   static Mask Crs(...), Ends(...), LineFeeds(...);    bytes 13, 26 and 10
-//   using Flag = ...; static Flag NoFlag();
-//   static void FlagCrOrEnd(const unsigned char* chunk, Flag&);
-//   static void FlagEnd(const unsigned char* chunk, Flag&);
-//   static bool Flagged(const Flag&);
+//   using Least = a vector; static Least Most();         every byte 255
+//   static void Lower(const unsigned char* chunk, unsigned char from, Least&);
+//       keeps in each byte the least of itself and byte - from (wrapping)
+//       of the chunk's byte in its place
+//   static bool AnyAtMost(const Least&, unsigned char limit);
 //
 // A block is taken a stretch of chunks at a time. The quick way bets that a
 // stretch holds no carriage return and no byte 26, counts it as plain text
-// and flags either byte as it goes; when the bet is lost, the careful way
-// counts the stretch again with both rules, a chunk at a time, in bit masks.
-// After a stretch with carriage returns (CR LF text) the next is counted
-// the careful way at once.
+// and watches for both as it goes, in vectors, with a look at the end of the
+// stretch; when the bet is lost, the careful way counts the stretch again
+// with both rules, a chunk at a time, in bit masks. After a stretch with
+// carriage returns (CR LF text) the next is counted the careful way at once.
 //
 // Each pass's file includes this with an Ops of its own in an unnamed
 // namespace, compiled for its instruction set. Everything here is a template
@@ -118,19 +119,23 @@ template <class Ops>
 bool QuickWords(const unsigned char* stretch, scan::WordScan& scan)
 {
     using Mask = typename Ops::Mask;
-    typename Ops::Flag flag = Ops::NoFlag();
+    // The bet is lost to any byte from 13 (CR) to 26, the control bytes
+    // between them too: text hardly holds those, and one test of a range
+    // costs less than two of single bytes.
+    typename Ops::Least least = Ops::Most();
     std::uint64_t starts = 0;
-    Mask before = scan.inWord ? 1 : 0;  // the byte before is a word's
+    Mask spaceBefore = scan.inWord ? 0 : 1;  // the byte before is whitespace, or the start
     for (std::size_t c = 0; c < kStretch; c += kChunk<Ops>) {
-        const Mask words = static_cast<Mask>(~Ops::Spaces(stretch + c));
-        Ops::FlagCrOrEnd(stretch + c, flag);
-        starts += Popcount<Ops>(words & static_cast<Mask>(~((words << 1) | before)));
-        before = words >> (kChunk<Ops> - 1);
+        const Mask spaces = Ops::Spaces(stretch + c);
+        Ops::Lower(stretch + c, '\r', least);
+        // A word starts at each byte that is no whitespace after one that is.
+        starts += Popcount<Ops>(static_cast<Mask>(~spaces) & ((spaces << 1) | spaceBefore));
+        spaceBefore = spaces >> (kChunk<Ops> - 1);
     }
-    if (Ops::Flagged(flag))
+    if (Ops::AnyAtMost(least, 26 - '\r'))
         return false;
     scan.starts += starts;
-    scan.inWord = before != 0;
+    scan.inWord = spaceBefore == 0;
     return true;
 }
 
@@ -189,13 +194,13 @@ bool CarefulLines(const unsigned char* chunk, std::size_t at, scan::LineScan& sc
 template <class Ops>
 bool QuickLines(const unsigned char* stretch, scan::LineScan& scan)
 {
-    typename Ops::Flag flag = Ops::NoFlag();
+    typename Ops::Least least = Ops::Most();
     std::uint64_t lineFeeds = 0;
     for (std::size_t c = 0; c < kStretch; c += kChunk<Ops>) {
         lineFeeds += Popcount<Ops>(Ops::LineFeeds(stretch + c));
-        Ops::FlagEnd(stretch + c, flag);
+        Ops::Lower(stretch + c, 26, least);
     }
-    if (Ops::Flagged(flag))
+    if (Ops::AnyAtMost(least, 0))
         return false;
     scan.lineFeeds += lineFeeds;
     return true;

@@ -12,7 +12,7 @@ struct Sse2 {
 #else
     using Mask = std::uint32_t;  // two registers a 64-bit mask would take
 #endif
-    using Flag = __m128i;
+    using Least = __m128i;
     static constexpr unsigned kVectors = sizeof(Mask) * 8 / 16;
 
     static __m128i Load(const unsigned char* at)
@@ -58,25 +58,23 @@ struct Sse2 {
         return Gather(chunk, [](__m128i bytes) { return Equal(bytes, '\n'); });
     }
 
-    static Flag NoFlag()
+    static Least Most()
     {
-        return _mm_setzero_si128();
+        return _mm_set1_epi8(-1);
     }
-    static void FlagCrOrEnd(const unsigned char* chunk, Flag& flag)
+    static void Lower(const unsigned char* chunk, unsigned char from, Least& least)
     {
         for (unsigned v = 0; v < kVectors; ++v) {
-            const __m128i bytes = Load(chunk + 16 * v);
-            flag = _mm_or_si128(flag, _mm_or_si128(Equal(bytes, '\r'), Equal(bytes, 26)));
+            const __m128i above =
+                _mm_sub_epi8(Load(chunk + 16 * v), _mm_set1_epi8(static_cast<char>(from)));
+            least = _mm_min_epu8(least, above);
         }
     }
-    static void FlagEnd(const unsigned char* chunk, Flag& flag)
+    static bool AnyAtMost(const Least& least, unsigned char limit)
     {
-        for (unsigned v = 0; v < kVectors; ++v)
-            flag = _mm_or_si128(flag, Equal(Load(chunk + 16 * v), 26));
-    }
-    static bool Flagged(const Flag& flag)
-    {
-        return _mm_movemask_epi8(flag) != 0;
+        const __m128i atMost =
+            _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(static_cast<char>(limit))), least);
+        return _mm_movemask_epi8(atMost) != 0;
     }
 };
 

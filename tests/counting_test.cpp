@@ -96,6 +96,7 @@ TEST(CountingTest, DropsCarriageReturnsAndEndsAtByte26AtEveryPosition)
         {"byte 26, which ends the input", "\x1a"s},
         {"a carriage return, then byte 26", "\r\x1a"s},
         {"a line feed, then byte 26", "\n\x1a"s},
+        {"control bytes from 14 to 25, which are word bytes", "\x0e\x19"s},
     };
     std::string text;
     while (text.size() < 600)
