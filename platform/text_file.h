@@ -44,7 +44,8 @@ private:
     int fd_;
     bool ended_ = false;
     std::size_t blockSize_;
-    std::unique_ptr<char[]> block_;
+    std::unique_ptr<char[]> storage_;
+    char* block_ = nullptr;  // in storage_, on a 64-byte boundary
 };
 
 }  // namespace runtime
