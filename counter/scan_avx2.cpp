@@ -13,7 +13,7 @@ struct Avx2 {
     using Mask = std::uint32_t;
 #endif
     using Least = __m256i;
-    static constexpr unsigned kVectors = sizeof(Mask) * 8 / 32;
+    static constexpr std::size_t kVectors = sizeof(Mask) * 8 / 32;
 
     static __m256i Load(const unsigned char* at)
     {
@@ -34,7 +34,7 @@ struct Avx2 {
     static Mask Gather(const unsigned char* chunk, Test test)
     {
         Mask mask = 0;
-        for (unsigned v = 0; v < kVectors; ++v) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
             const auto bits =
                 static_cast<std::uint32_t>(_mm256_movemask_epi8(test(Load(chunk + 32 * v))));
             mask |= static_cast<Mask>(bits) << (32 * v);
@@ -65,7 +65,7 @@ struct Avx2 {
     }
     static void Lower(const unsigned char* chunk, unsigned char from, Least& least)
     {
-        for (unsigned v = 0; v < kVectors; ++v) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
             const __m256i above =
                 _mm256_sub_epi8(Load(chunk + 32 * v), _mm256_set1_epi8(static_cast<char>(from)));
             least = _mm256_min_epu8(least, above);

@@ -13,7 +13,7 @@ struct Sse2 {
     using Mask = std::uint32_t;  // two registers a 64-bit mask would take
 #endif
     using Least = __m128i;
-    static constexpr unsigned kVectors = sizeof(Mask) * 8 / 16;
+    static constexpr std::size_t kVectors = sizeof(Mask) * 8 / 16;
 
     static __m128i Load(const unsigned char* at)
     {
@@ -34,7 +34,7 @@ struct Sse2 {
     static Mask Gather(const unsigned char* chunk, Test test)
     {
         Mask mask = 0;
-        for (unsigned v = 0; v < kVectors; ++v) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
             const auto bits = static_cast<unsigned>(_mm_movemask_epi8(test(Load(chunk + 16 * v))));
             mask |= static_cast<Mask>(bits) << (16 * v);
         }
@@ -64,7 +64,7 @@ struct Sse2 {
     }
     static void Lower(const unsigned char* chunk, unsigned char from, Least& least)
     {
-        for (unsigned v = 0; v < kVectors; ++v) {
+        for (std::size_t v = 0; v < kVectors; ++v) {
             const __m128i above =
                 _mm_sub_epi8(Load(chunk + 16 * v), _mm_set1_epi8(static_cast<char>(from)));
             least = _mm_min_epu8(least, above);
