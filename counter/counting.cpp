@@ -2,33 +2,166 @@
 
 #include <cstddef>
 
+#include "scan.h"
 #include "text_file.h"
 
 namespace {
 
-// Counts the positions i in [first, last) for which hit(i) is true. The hits
-// are summed in byte-wide lanes, 64 positions a row and at most 255 rows
-// before a lane could overflow, a shape that compilers turn into vector code
-// without being asked; the rest goes one position at a time.
-template <class Hit>
-std::uint64_t CountPositions(std::size_t first, std::size_t last, Hit hit)
-{
-    constexpr std::size_t kLanes = 64;
-    constexpr std::size_t kRows = 255;
+// The plain path takes a block a stretch at a time, as the vector paths do
+// (scan_body.h): a stretch without carriage returns and bytes 26 is counted
+// by loops of a shape that compilers turn into vector code for whatever
+// processor they compile for; any other, one byte at a time.
+constexpr std::size_t kPlainStretch = 256;
 
-    std::uint64_t total = 0;
-    std::size_t i = first;
-    while (last - i >= kLanes * kRows) {
-        unsigned char lanes[kLanes] = {};
-        for (std::size_t row = 0; row < kRows; ++row, i += kLanes)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                lanes[lane] += hit(i + lane);
-        for (const unsigned char sum : lanes)
-            total += sum;
+// Whether a stretch holds a byte 26, or with `crs` a carriage return.
+bool Holds(const unsigned char* stretch, bool crs)
+{
+    const unsigned char cr = crs ? '\r' : 26;
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < kPlainStretch; ++i)
+        found |= static_cast<unsigned char>((stretch[i] == cr) | (stretch[i] == 26));
+    return found != 0;
+}
+
+// Word starts at positions 1 to the end of a stretch: each is whitespace
+// followed by a byte that is not (written without &&, whose branch keeps the
+// loop from becoming vector code).
+unsigned WordStartsInside(const unsigned char* stretch)
+{
+    unsigned char starts = 0;  // at most 255
+    for (std::size_t i = 1; i < kPlainStretch; ++i)
+        starts += static_cast<unsigned char>(IsWordSpace(stretch[i - 1]) > IsWordSpace(stretch[i]));
+    return starts;
+}
+
+unsigned LineFeedsIn(const unsigned char* stretch)
+{
+    unsigned short lineFeeds = 0;
+    for (std::size_t i = 0; i < kPlainStretch; ++i)
+        lineFeeds += static_cast<unsigned short>(stretch[i] == '\n');
+    return lineFeeds;
+}
+
+// One byte at a time from `at` to `end`; gives false at a byte 26.
+bool WordsOneByOne(const unsigned char* bytes, std::size_t at, std::size_t end,
+                   scan::WordScan& scan)
+{
+    // In locals: the compiler cannot tell that scan is none of the bytes.
+    std::uint64_t starts = 0;
+    bool inWord = scan.inWord;
+    for (; at < end; ++at) {
+        const unsigned char byte = bytes[at];
+        if (byte == 26) {
+            scan.kept = at;
+            break;
+        }
+        const bool word = !IsWordSpace(byte);
+        const bool kept = byte != '\r';
+        starts += static_cast<unsigned>(kept & (word > inWord));
+        inWord = kept ? word : inWord;
     }
-    for (; i < last; ++i)
-        total += hit(i);
-    return total;
+    scan.starts += starts;
+    scan.inWord = inWord;
+    return at == end;
+}
+
+bool LinesOneByOne(const unsigned char* bytes, std::size_t at, std::size_t end,
+                   scan::LineScan& scan)
+{
+    std::uint64_t lineFeeds = 0;
+    for (; at < end; ++at) {
+        if (bytes[at] == 26) {
+            scan.kept = at;
+            break;
+        }
+        lineFeeds += bytes[at] == '\n' ? 1 : 0;
+    }
+    scan.lineFeeds += lineFeeds;
+    return at == end;
+}
+
+}  // namespace
+
+namespace scan {
+
+WordScan WordsPlain(const unsigned char* bytes, std::size_t size, bool inWord)
+{
+    WordScan scan;
+    scan.kept = size;
+    scan.inWord = inWord;
+    std::size_t at = 0;
+    for (; size - at >= kPlainStretch; at += kPlainStretch) {
+        const unsigned char* stretch = bytes + at;
+        if (Holds(stretch, true)) {
+            if (!WordsOneByOne(bytes, at, at + kPlainStretch, scan))
+                return scan;
+            continue;
+        }
+        scan.starts += (!IsWordSpace(stretch[0]) > scan.inWord ? 1 : 0) + WordStartsInside(stretch);
+        scan.inWord = !IsWordSpace(stretch[kPlainStretch - 1]);
+    }
+    WordsOneByOne(bytes, at, size, scan);
+    return scan;
+}
+
+LineScan LinesPlain(const unsigned char* bytes, std::size_t size)
+{
+    LineScan scan;
+    scan.kept = size;
+    std::size_t at = 0;
+    for (; size - at >= kPlainStretch; at += kPlainStretch) {
+        if (Holds(bytes + at, false)) {
+            if (!LinesOneByOne(bytes, at, at + kPlainStretch, scan))
+                return scan;
+            continue;
+        }
+        scan.lineFeeds += LineFeedsIn(bytes + at);
+    }
+    LinesOneByOne(bytes, at, size, scan);
+    return scan;
+}
+
+}  // namespace scan
+
+namespace {
+
+struct Passes {
+    scan::WordPass words;
+    scan::LinePass lines;
+};
+
+Passes PassesOf(CountingPath path)
+{
+    switch (path) {
+#ifdef COUNTING_X86_PATHS
+    case CountingPath::Sse2:
+        return {scan::WordsSse2, scan::LinesSse2};
+    case CountingPath::Avx2:
+        return {scan::WordsAvx2, scan::LinesAvx2};
+#endif
+#ifdef COUNTING_AVX512_PATH
+    case CountingPath::Avx512:
+        return {scan::WordsAvx512, scan::LinesAvx512};
+#endif
+    default:
+        return {scan::WordsPlain, scan::LinesPlain};
+    }
+}
+
+X86Features ThisProcessor()
+{
+    X86Features features;
+#ifdef COUNTING_X86_PATHS
+    __builtin_cpu_init();
+    // The AVX passes also use POPCNT and BMI1, which come with AVX2 in
+    // every processor known, but are asked for all the same.
+    const bool bits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    features.sse2 = __builtin_cpu_supports("sse2");
+    features.avx2 = __builtin_cpu_supports("avx2") && bits;
+    features.avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && bits;
+#endif
+    return features;
 }
 
 const unsigned char* Bytes(std::string_view text)
@@ -38,53 +171,104 @@ const unsigned char* Bytes(std::string_view text)
 
 }  // namespace
 
-void WordCounter::Feed(std::string_view text)
+const char* PathName(CountingPath path)
 {
-    if (text.empty())
-        return;
-    const unsigned char* bytes = Bytes(text);
-    // A word starts at a byte outside whitespace whose predecessor, here or
-    // at the end of the previous block, is whitespace or the start.
-    if (!inWord_ && !IsWordSpace(bytes[0]))
-        ++words_;
-    words_ += CountPositions(1, text.size(), [bytes](std::size_t i) {
-        // "Whitespace, then not": true > false. Written without && because
-        // a short-circuit test stops the compiler from vectorising the loop.
-        return static_cast<unsigned char>(IsWordSpace(bytes[i - 1]) > IsWordSpace(bytes[i]));
-    });
-    inWord_ = !IsWordSpace(bytes[text.size() - 1]);
+    switch (path) {
+    case CountingPath::Plain:
+        return "plain";
+    case CountingPath::Sse2:
+        return "SSE2";
+    case CountingPath::Avx2:
+        return "AVX2";
+    case CountingPath::Avx512:
+        return "AVX-512";
+    }
+    return "?";
 }
 
-void LineCounter::Feed(std::string_view text)
+CountingPath FastestPath(const X86Features& features)
 {
-    if (text.empty())
-        return;
-    const unsigned char* bytes = Bytes(text);
-    lineFeeds_ += CountPositions(0, text.size(), [bytes](std::size_t i) {
-        return static_cast<unsigned char>(bytes[i] == '\n');
-    });
-    openLine_ = text.back() != '\n';
+    CountingPath fastest = CountingPath::Plain;
+#ifdef COUNTING_X86_PATHS
+    if (features.sse2)
+        fastest = CountingPath::Sse2;
+    if (features.avx2)
+        fastest = CountingPath::Avx2;
+#endif
+#ifdef COUNTING_AVX512_PATH
+    if (features.avx512)
+        fastest = CountingPath::Avx512;
+#endif
+    return fastest;
+}
+
+std::vector<CountingPath> AvailablePaths()
+{
+    std::vector<CountingPath> paths;
+    const CountingPath fastest = FastestPath();
+    for (const CountingPath path :
+         {CountingPath::Plain, CountingPath::Sse2, CountingPath::Avx2, CountingPath::Avx512}) {
+        if (path <= fastest)
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+CountingPath FastestPath()
+{
+    static const CountingPath fastest = FastestPath(ThisProcessor());
+    return fastest;
+}
+
+bool WordCounter::Feed(std::string_view bytes)
+{
+    if (ended_)
+        return false;
+    const scan::WordScan scan = PassesOf(path_).words(Bytes(bytes), bytes.size(), inWord_);
+    words_ += scan.starts;
+    inWord_ = scan.inWord;
+    ended_ = scan.kept < bytes.size();
+    return !ended_;
+}
+
+bool LineCounter::Feed(std::string_view bytes)
+{
+    if (ended_)
+        return false;
+    const scan::LineScan scan = PassesOf(path_).lines(Bytes(bytes), bytes.size());
+    lineFeeds_ += scan.lineFeeds;
+    // Whether a line is open is decided by the last byte kept that is no
+    // carriage return; a block of carriage returns alone leaves it as it was.
+    for (std::size_t i = scan.kept; i > 0; --i) {
+        if (bytes[i - 1] != '\r') {
+            openLine_ = bytes[i - 1] != '\n';
+            break;
+        }
+    }
+    ended_ = scan.kept < bytes.size();
+    return !ended_;
 }
 
 namespace {
 
 template <class Counter>
-std::uint64_t CountAll(runtime::TextFile& is)
+std::uint64_t CountAll(runtime::TextFile& is, CountingPath path)
 {
-    Counter counter;
-    for (auto text = is.ReadBlock(); !text.empty(); text = is.ReadBlock())
-        counter.Feed(text);
+    Counter counter(path);
+    for (auto bytes = is.ReadRawBlock(); !bytes.empty() && counter.Feed(bytes);
+         bytes = is.ReadRawBlock()) {
+    }
     return counter.Count();
 }
 
 }  // namespace
 
-std::uint64_t CountWords(runtime::TextFile& is)
+std::uint64_t CountWords(runtime::TextFile& is, CountingPath path)
 {
-    return CountAll<WordCounter>(is);
+    return CountAll<WordCounter>(is, path);
 }
 
-std::uint64_t CountLines(runtime::TextFile& is)
+std::uint64_t CountLines(runtime::TextFile& is, CountingPath path)
 {
-    return CountAll<LineCounter>(is);
+    return CountAll<LineCounter>(is, path);
 }

@@ -28,11 +28,18 @@ public:
     // empty at the end and ever after. Valid until the next call.
     std::string_view ReadBlock();
 
+    // The next block of the file's bytes as they are, before the text-mode
+    // rules, for a reader that applies them in a pass of its own (counting.h);
+    // empty at the end of the file and ever after. Valid until the next call.
+    // A reader takes its blocks one way or the other, not both.
+    std::string_view ReadRawBlock();
+
 private:
     int fd_;
     bool ended_ = false;
     std::size_t blockSize_;
-    std::unique_ptr<char[]> block_;
+    std::unique_ptr<char[]> storage_;
+    char* block_ = nullptr;  // in storage_, on a 64-byte boundary
 };
 
 }  // namespace runtime

@@ -79,6 +79,24 @@ TEST(TextFileTest, DeliversTheSameTextWhateverTheBlockSize)
     }
 }
 
+TEST(TextFileTest, GivesTheBytesAsTheyAreInRawBlocks)
+{
+    const testing_support::TempDir dir;
+    const std::string raw = "one\r\ntwo\r\x1a three\n"s;
+    const auto path = dir.Write("input", raw);
+    for (const std::size_t blockSize : {1, 3, 4096}) {
+        SCOPED_TRACE(blockSize);
+        TextFile file(path.c_str(), blockSize);
+        std::string read;
+        for (auto block = file.ReadRawBlock(); !block.empty(); block = file.ReadRawBlock()) {
+            EXPECT_LE(block.size(), blockSize);
+            read += block;
+        }
+        EXPECT_EQ(read, raw);
+        EXPECT_TRUE(file.ReadRawBlock().empty()) << "the end stays the end";
+    }
+}
+
 TEST(TextFileTest, ANameThatCannotBeOpenedReadsAsEmpty)
 {
     const testing_support::TempDir dir;
@@ -89,6 +107,7 @@ TEST(TextFileTest, ANameThatCannotBeOpenedReadsAsEmpty)
         TextFile file(name.c_str());
         EXPECT_FALSE(file.IsOpen());
         EXPECT_TRUE(file.ReadBlock().empty());
+        EXPECT_TRUE(file.ReadRawBlock().empty());
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening never creates a file";
 }
