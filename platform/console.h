@@ -95,9 +95,10 @@ public:
     // Any other integer but a character or a truth value, as one of the
     // two above.
     template <std::integral Integer>
-        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char> &&
-                 !std::same_as<Integer, std::uint64_t> && !std::same_as<Integer, std::int64_t>)
-    ConsoleStream& operator<<(Integer value)
+    requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char> &&
+             !std::same_as<Integer, std::uint64_t> &&
+             !std::same_as<Integer, std::int64_t>) ConsoleStream&
+    operator<<(Integer value)
     {
         if constexpr (std::is_signed_v<Integer>)
             return *this << static_cast<std::int64_t>(value);

@@ -53,9 +53,7 @@ std::string LockLine(const Lesson& lesson, const Outcome& outcome)
         if (lock > 0 && held < 0)
             continue;
         text += (lock == 0 ? "" : "; ") + LockLabel(lesson, lock) + ": ";
-        text += held < 0
-            ? "free"
-            : "held by " + lesson.Called(static_cast<ThreadId>(held));
+        text += held < 0 ? "free" : "held by " + lesson.Called(static_cast<ThreadId>(held));
     }
     return text;
 }

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "execution/execution.h"
+#include "execution/text_hash.h"
 #include "lessons/array/search/index_table.h"
 #include "lessons/array/search/positions.h"
 #include "lessons/array/search/shapes.h"
-#include "execution/text_hash.h"
 
 namespace racelab::array_lesson {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "execution/text_hash.h"
 #include "lessons/array/search/index_table.h"
 #include "lessons/array/search/positions.h"
 #include "lessons/array/search/prospects.h"
 #include "lessons/array/search/shapes.h"
 #include "lessons/array/search/sort_led.h"
 #include "lessons/array/search/text_split.h"
-#include "execution/text_hash.h"
 
 namespace racelab::array_lesson {
 
