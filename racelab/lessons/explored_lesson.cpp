@@ -170,22 +170,23 @@ LockWords LocksOf(const Lesson& lesson, const Event& event)
 }  // namespace
 
 std::string ExploredLesson::Together(const Outcome& traced,
-                                     const std::vector<const Action*>& actions, bool) const
+                                     const std::vector<const Action*>& actions, bool label) const
 {
+    // A picture's label leaves the locks to the bar that shows them held.
     std::vector<std::string> said;
     for (const Action* action : actions) {
         const Event& event = traced.events[action->steps.front()];
-        const LockWords locks = LocksOf(*this, event);
+        const LockWords locks = label ? LockWords{} : LocksOf(*this, event);
         said.push_back(locks.before + StepDone(traced, event) + locks.after);
     }
     return Joined(said, "; ");
 }
 
 std::string ExploredLesson::Part(const Outcome& traced, const Action& action, std::size_t first,
-                                 std::size_t last, bool) const
+                                 std::size_t last, bool label) const
 {
     if (action.kind == kStep)
-        return Together(traced, {&action}, false);
+        return Together(traced, {&action}, label);
     std::string text;
     std::string before;
     std::string after;
@@ -195,7 +196,7 @@ std::string ExploredLesson::Part(const Outcome& traced, const Action& action, st
         if (step < first || step > last)
             continue;
         const Event& event = traced.events[step];
-        const LockWords locks = LocksOf(*this, event);
+        const LockWords locks = label ? LockWords{} : LocksOf(*this, event);
         before += locks.before;
         after += locks.after;
         begins = begins || step == action.steps.front();

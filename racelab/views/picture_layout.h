@@ -6,6 +6,7 @@
 // every step that a cause names on a row of its own. The drawing reads
 // these positions; the tests check them.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,18 +24,23 @@ constexpr int kLaneGap = 12;
 constexpr int kRowHeight = 18;
 constexpr int kBlockHeader = 18;
 constexpr int kSwitchGap = 28;
+// As wide as two lanes and ten columns at least, so that the heading, the
+// legend and the captions fit whatever the lesson's cells.
+constexpr int kLeastWidth = 2 * kMargin + 2 * kLaneWidth + 2 * kLaneGap + 10 * kColumnWidth;
 
 // Where the lanes and the columns stand for a lesson's threads and cells.
 class Geometry {
 public:
     Geometry(std::size_t threads, std::size_t cells)
-        : threads_(static_cast<int>(threads)), columns_(static_cast<int>(cells))
+        : threads_(static_cast<int>(threads)), columns_(static_cast<int>(cells)),
+          columnWidth_(std::max(kColumnWidth, (kLeastWidth - LanesWidth()) / std::max(columns_, 1)))
     {
     }
 
     int Columns() const { return columns_; }
+    int ColumnWidth() const { return columnWidth_; }
     int GridX() const { return kMargin + kLaneWidth + kLaneGap; }
-    int GridWidth() const { return kColumnWidth * columns_; }
+    int GridWidth() const { return columnWidth_ * columns_; }
     int Width() const
     {
         return GridX() + GridWidth() + (threads_ - 1) * (kLaneGap + kLaneWidth) + kMargin;
@@ -50,11 +56,15 @@ public:
     // Whether the lane stands left of the columns.
     static bool LeftOfColumns(ThreadId thread) { return thread == 0; }
     // The middle of the cell's column.
-    int ColumnCentre(int index) const { return GridX() + index * kColumnWidth + kColumnWidth / 2; }
+    int ColumnCentre(int index) const { return GridX() + index * columnWidth_ + columnWidth_ / 2; }
 
 private:
+    // All but the columns: the margins, the lanes and the gaps beside them.
+    int LanesWidth() const { return 2 * kMargin + threads_ * (kLaneWidth + kLaneGap); }
+
     int threads_;
     int columns_;
+    int columnWidth_;
 };
 
 // One row of the timeline: steps of one worker within one stretch.

@@ -97,6 +97,7 @@ public:
         y = ColumnHeads(y + 10);
         const int top = y;
         y = Timeline(y + 6);
+        y = Stuck(y);
         y = FinalValues(y + 6);
         Columns(top, y);
         y = Output(y + 16);
@@ -128,6 +129,17 @@ private:
                           {"patternTransform", "rotate(45)"}}),
                     ">\n", Element("rect", {{"width", 3}, {"height", 8}, {"fill", "#c8c8c8"}}),
                     "</pattern>\n");
+        if (!traced_.deadlock.empty())
+            defs += Cat(Open("marker",
+                             {{"id", "arrow-waits"},
+                              {"viewBox", "0 0 10 10"},
+                              {"refX", 9},
+                              {"refY", 5},
+                              {"markerWidth", 7},
+                              {"markerHeight", 7},
+                              {"orient", "auto"}}),
+                        ">\n", Element("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", kInk}}),
+                        "</marker>\n");
         for (std::size_t c = 0; c < causes_.size(); ++c)
             defs += Cat(
                 Open("marker",
@@ -209,8 +221,16 @@ private:
                               {"height", 12},
                               {"fill", ThreadFill(id)},
                               {"stroke", ThreadInk(id)}});
-            body_ += Text(x + 20, y, Cat(lesson_.ThreadName(id), " worker"), 12, kInk);
-            x += 120;
+            // "sort worker", or as the lesson calls it: "first transfer".
+            std::string name = lesson_.Threads()[thread].called.empty()
+                ? Cat(lesson_.ThreadName(id), " worker")
+                : lesson_.Called(id);
+            if (name.starts_with("the "))
+                name.erase(0, 4);
+            body_ += Text(x + 20, y, name, 12, kInk);
+            x += lesson_.Threads()[thread].called.empty()
+                ? 120
+                : std::max(120, 32 + 7 * static_cast<int>(name.size()));
         }
         body_ += ReadMark(x + 6, y - 4, kInk);
         body_ += Text(x + 16, y, "reads", 12, kInk);
@@ -305,9 +325,9 @@ private:
     {
         for (int c = 0; c < at_.Columns(); c += 2)
             background_ += Element("rect",
-                                   {{"x", at_.GridX() + c * kColumnWidth},
+                                   {{"x", at_.GridX() + c * at_.ColumnWidth()},
                                     {"y", top},
-                                    {"width", kColumnWidth},
+                                    {"width", at_.ColumnWidth()},
                                     {"height", bottom - top},
                                     {"fill", "#000000"},
                                     {"fill-opacity", "0.05"}});
@@ -330,6 +350,63 @@ private:
         for (std::size_t s = 1; s < timeline_.blocks.size(); ++s)
             DrawSwitch(timeline_.blocks[s - 1], timeline_.blocks[s]);
         return timeline_.bottom;
+    }
+
+    // Where no thread could go on: below each stuck thread's lane what it
+    // waits for, and an arrow from it to the thread that holds that lock,
+    // so that threads that wait for each other show as a cycle.
+    int Stuck(int y)
+    {
+        if (traced_.deadlock.empty())
+            return y;
+        const int top = y + 24;
+        constexpr int kHeight = 38;
+        body_ += Text(at_.GridX() + at_.GridWidth() / 2, top - 8,
+                      "no thread can go on: each waits for ever", 11, kInk, "middle", "bold");
+        int depth = 14;
+        for (const Blocked& blocked : traced_.deadlock) {
+            const int x = at_.LaneX(blocked.thread);
+            std::string box = Cat(Open("g", {{"class", "stuck"}}), ">\n");
+            box += Element("rect",
+                           {{"x", x},
+                            {"y", top},
+                            {"width", kLaneWidth},
+                            {"height", kHeight},
+                            {"rx", 4},
+                            {"fill", "#ffffff"},
+                            {"stroke", ThreadInk(blocked.thread)},
+                            {"stroke-width", 2}});
+            const std::string waits = blocked.asleep
+                ? Cat("sleeps on ", lesson_.ConditionName(blocked.id))
+                : Cat("waits for ", lesson_.LockName(blocked.id));
+            const std::string until = blocked.asleep
+                ? std::string("until another notifies it")
+                : Cat("which ", lesson_.Called(blocked.holder), " holds");
+            box += Text(x + kLaneWidth / 2, top + 15,
+                        Cat(lesson_.ThreadName(blocked.thread), " ", waits), 12,
+                        ThreadInk(blocked.thread), "middle", "bold");
+            box += Text(x + kLaneWidth / 2, top + 30, until, 11, kInk, "middle");
+            body_ += box + "</g>\n";
+            if (blocked.asleep)
+                continue;
+            // Below the boxes, from the waiter to the holder.
+            const int from = x + kLaneWidth / 2 - 20;
+            const int to = at_.LaneX(blocked.holder) + kLaneWidth / 2 + 20;
+            const int bottom = top + kHeight;
+            body_ += Element(
+                "path",
+                {{"class", "waits-for"},
+                 {"d",
+                  Cat("M", to_string(from), ",", to_string(bottom), " L", to_string(from), ",",
+                      to_string(bottom + depth), " L", to_string(to), ",",
+                      to_string(bottom + depth), " L", to_string(to), ",", to_string(bottom + 1))},
+                 {"fill", "none"},
+                 {"stroke", kInk},
+                 {"stroke-width", "1.5"},
+                 {"marker-end", "url(#arrow-waits)"}});
+            depth += 10;
+        }
+        return top + kHeight + depth + 4;
     }
 
     void DrawBlock(const Block& block)
@@ -739,10 +816,22 @@ private:
             for (const auto& [insertion, c] : shown)
                 if (insertion == i)
                     causes.push_back(c);
-            OutputPiece(event, lineBegin, lineEnd, top, causes, marks, text);
+            OutputPiece(event, lineBegin, lineEnd, top, causes, marks, text,
+                        ThreadInk(event.thread));
             for (const std::size_t c : causes)
                 if (std::find(marked.begin(), marked.end(), c) == marked.end())
                     marked.push_back(c);
+        }
+        // What the program's main thread printed after the threads, in ink.
+        std::size_t threadsEnd = 0;
+        for (const Event& event : traced_.events)
+            if (event.kind == Event::Insert)
+                threadsEnd = std::max<std::size_t>(threadsEnd, event.textEnd);
+        if (lineBegin >= threadsEnd) {
+            Event main;
+            main.textBegin = static_cast<std::uint32_t>(lineBegin);
+            main.textEnd = static_cast<std::uint32_t>(lineEnd);
+            OutputPiece(main, lineBegin, lineEnd, top, {}, marks, text, kInk);
         }
         body_ += marks + text;
         return Badges(marked, lineEnd - lineBegin, top);
@@ -751,8 +840,8 @@ private:
     // One insertion of a line, cut where the line wraps: its text, and a
     // mark for each cause whose damage it shows.
     void OutputPiece(const Event& event, std::size_t lineBegin, std::size_t lineEnd, int top,
-                     const std::vector<std::size_t>& causes, std::string& marks,
-                     std::string& text) const
+                     const std::vector<std::size_t>& causes, std::string& marks, std::string& text,
+                     const char* ink) const
     {
         const std::string& output = traced_.output;
         const std::size_t end = std::min<std::size_t>(event.textEnd, lineEnd);
@@ -785,7 +874,7 @@ private:
                                  {"y", baseline},
                                  {"font-family", kMono},
                                  {"font-size", kOutputFontSize},
-                                 {"fill", ThreadInk(event.thread)},
+                                 {"fill", ink},
                                  {"xml:space", "preserve"}},
                                 output.substr(at, cut - at));
             at = cut;
