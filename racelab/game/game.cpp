@@ -13,6 +13,13 @@ Game::Game(const Lesson& lesson, std::string program, const Variant& variant, st
       saveName_(std::move(saveName)), execution_(lesson.SetupOf(variant)), fewest_(fewest)
 {
     Replay();
+    // The first challenge that these threads can win, if any can.
+    const auto order = lesson_.ChallengeOrder();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (Fewest().Of(order[i]) >= 0) {
+            challenge_ = i;
+            break;
+        }
     Say("You are the scheduler: choose who takes the next step. Challenge: " + Task() + ".");
 }
 

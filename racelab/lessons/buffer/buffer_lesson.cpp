@@ -77,7 +77,7 @@ const LessonWords kWords{
     .sameAsFirstRow = "the two ways wait alike here",
     .brokenInTable = "an item was taken twice",
     .outputLegend = "output so far (each thread's text in its colour):",
-    .cellsLine = "slot",
+    .cellsLine = "shared",
     .cellsAtEnd = "the slot at the end",
     .writes = "writes the slot",
     .keysHelp = kKeysHelp,

@@ -60,7 +60,7 @@ const LessonWords kWords{
     .sameAsFirstRow = "the two orders keep the same transfers apart",
     .brokenInTable = "the sum of the balances changed",
     .outputLegend = "output so far (each transfer's text in its colour):",
-    .cellsLine = "balances",
+    .cellsLine = "shared",
     .cellsAtEnd = "the balances at the end",
     .writes = "writes a balance",
     .keysHelp = kKeysHelp,

@@ -57,7 +57,7 @@ const LessonWords kWords{
     .sameAsFirstRow = "the sections keep the same steps apart",
     .brokenInTable = "the balance does not match the withdrawals taken",
     .outputLegend = "output so far (each withdrawal's text in its colour):",
-    .cellsLine = "balance",
+    .cellsLine = "shared",
     .cellsAtEnd = "the balance at the end",
     .writes = "writes the balance",
     .keysHelp = kKeysHelp,
