@@ -75,7 +75,9 @@ void Move(Account& source, Account& target, std::int32_t iAmount, const char* sz
 }
 
 // Takes the two accounts' sections in the Order's order, the first
-// announced once it is held, and moves the amount.
+// announced once it is held (in the same words in either order, so that
+// what the two programs print differs only where kreuz deadlocks), and
+// moves the amount.
 template <class Order, class Account, class Out>
 void TransferWork(Account& source, Account& target, std::int32_t iAmount, const char* szName,
                   Out& out)
@@ -84,7 +86,7 @@ void TransferWork(Account& source, Account& target, std::int32_t iAmount, const 
     Account& first = bSourceFirst ? source : target;
     Account& second = bSourceFirst ? target : source;
     const typename Account::Lock firstLock(first.section);
-    out << szName << ": Konto " << first.szName << " gesperrt" << runtime::endl;
+    out << szName << ": erstes Konto gesperrt" << runtime::endl;
     const typename Account::Lock secondLock(second.section);
     Move(source, target, iAmount, szName, out);
 }
