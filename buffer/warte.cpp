@@ -5,23 +5,23 @@
 #include "deadline.h"
 #include "slot.h"
 
-MutualSection _slotSection;
-Condition _slotFilled;
-Condition _slotEmptied;
-RealSlot _slot{_slotSection, _slotFilled, _slotEmptied, {0}};
+MutualSection theSlotSection;
+Condition theSlotFilled;
+Condition theSlotEmptied;
+RealSlot theSlot{theSlotSection, theSlotFilled, theSlotEmptied, {0}};
 
 int main()
 {
-    ProducerThread<CheckAgain> producer(_slot);
-    ConsumerThread<CheckAgain> consumerA(_slot, "Verbraucher A");
-    ConsumerThread<CheckAgain> consumerB(_slot, "Verbraucher B");
+    ProducerThread<CheckAgain> producer(theSlot);
+    ConsumerThread<CheckAgain> consumerA(theSlot, "Verbraucher A");
+    ConsumerThread<CheckAgain> consumerB(theSlot, "Verbraucher B");
 
     producer.Start();
     consumerA.Start();
     consumerB.Start();
 
     const bool bEnded = EndWithin(kWorkersLimitMs, producer, consumerA, consumerB);
-    PrintSlot(_slot, !bEnded, runtime::cout);
+    PrintSlot(theSlot, !bEnded, runtime::cout);
     if (!bEnded)
         EndStuck();
     return 0;

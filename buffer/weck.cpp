@@ -7,23 +7,23 @@
 #include "deadline.h"
 #include "slot.h"
 
-MutualSection _slotSection;
+MutualSection theSlotSection;
 // One condition for both: the slot filled and the slot emptied.
-Condition _slotChanged;
-RealSlot _slot{_slotSection, _slotChanged, _slotChanged, {0}};
+Condition theSlotChanged;
+RealSlot theSlot{theSlotSection, theSlotChanged, theSlotChanged, {0}};
 
 int main()
 {
-    ProducerThread<CheckAgain> producer(_slot);
-    ConsumerThread<CheckAgain> consumerA(_slot, "Verbraucher A");
-    ConsumerThread<CheckAgain> consumerB(_slot, "Verbraucher B");
+    ProducerThread<CheckAgain> producer(theSlot);
+    ConsumerThread<CheckAgain> consumerA(theSlot, "Verbraucher A");
+    ConsumerThread<CheckAgain> consumerB(theSlot, "Verbraucher B");
 
     producer.Start();
     consumerA.Start();
     consumerB.Start();
 
     const bool bEnded = EndWithin(kWorkersLimitMs, producer, consumerA, consumerB);
-    PrintSlot(_slot, !bEnded, runtime::cout);
+    PrintSlot(theSlot, !bEnded, runtime::cout);
     if (!bEnded)
         EndStuck();
     return 0;

@@ -87,7 +87,8 @@ TEST(LessonsTest, TheGraphOfStatesCountsWhatVisitingEverySchedulePrintsAndShows)
         for (std::size_t kind = 0; kind < lesson.Kinds().size(); ++kind) {
             const std::uint64_t shown =
                 every.kinds[kind] ? every.kinds[kind]->schedules.Value() : 0;
-            EXPECT_EQ(shown, damaged[static_cast<int>(kind)]) << lesson.Kind(kind).name;
+            EXPECT_EQ(shown, damaged[static_cast<int>(kind)])
+                << lesson.Kind(static_cast<int>(kind)).name;
         }
         // Each way to end is reached by the schedule it names, with as
         // many preemptions as it says.

@@ -7,19 +7,19 @@
 #include "accounts.h"
 #include "deadline.h"
 
-RealAccount _accountA{1, "A", {}, {kOpeningBalance}};
-RealAccount _accountB{2, "B", {}, {kOpeningBalance}};
+RealAccount theAccountA{1, "A", {}, {kOpeningBalance}};
+RealAccount theAccountB{2, "B", {}, {kOpeningBalance}};
 
 int main()
 {
-    TransferThread<SourceFirst> first(_accountA, _accountB, kFirstAmount, "Ueberweisung 1");
-    TransferThread<SourceFirst> second(_accountB, _accountA, kSecondAmount, "Ueberweisung 2");
+    TransferThread<SourceFirst> first(theAccountA, theAccountB, kFirstAmount, "Ueberweisung 1");
+    TransferThread<SourceFirst> second(theAccountB, theAccountA, kSecondAmount, "Ueberweisung 2");
 
     first.Start();
     second.Start();
 
     const bool bEnded = EndWithin(kWorkersLimitMs, first, second);
-    PrintBalances(_accountA, _accountB, !bEnded, runtime::cout);
+    PrintBalances(theAccountA, theAccountB, !bEnded, runtime::cout);
     if (!bEnded)
         EndStuck();
     return 0;

@@ -4,18 +4,18 @@
 
 #include "withdrawals.h"
 
-RealAccount _account{{}, {kOpeningBalance}};
+RealAccount theAccount{{}, {kOpeningBalance}};
 
 int main()
 {
-    WithdrawalThread<OneSection> first(_account, kAmount, "Abhebung 1");
-    WithdrawalThread<OneSection> second(_account, kAmount, "Abhebung 2");
+    WithdrawalThread<OneSection> first(theAccount, kAmount, "Abhebung 1");
+    WithdrawalThread<OneSection> second(theAccount, kAmount, "Abhebung 2");
 
     first.Start();
     second.Start();
 
     first.WaitForExit(Filox::kNoTimeLimit);
     second.WaitForExit(Filox::kNoTimeLimit);
-    PrintBalance(_account, runtime::cout);
+    PrintBalance(theAccount, runtime::cout);
     return 0;
 }

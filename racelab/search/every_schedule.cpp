@@ -218,7 +218,7 @@ Fewest FindFewest(const Graph& graph)
     return fewest;
 }
 
-void Keep(std::optional<EverySchedule::Found>& found, const RunEnd& end)
+void Keep(std::optional<FewestFound>& found, const RunEnd& end)
 {
     if (!found) {
         found.emplace();

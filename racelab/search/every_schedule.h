@@ -57,6 +57,14 @@ struct RunEnd {
     std::vector<ThreadId> choices;
 };
 
+// The fewest preemptions with which a schedule shows a kind of damage, and
+// a schedule with that many (the thread of each step).
+struct FewestFound {
+    std::size_t fewest = 0;
+    std::vector<ThreadId> choices;
+    ScheduleCount schedules;  // that show it
+};
+
 struct EveryScheduleOptions {
     // The search gives up past this many states, and says it is incomplete.
     std::size_t mostStates = 1'000'000;
@@ -71,17 +79,11 @@ struct EverySchedule {
     // Every way runs end, ordered by output.
     std::vector<RunEnd> ends;
 
-    // The fewest preemptions with which a schedule shows the damage, and a
-    // schedule with that many (the thread of each step); none when no
-    // schedule shows it.
-    struct Found {
-        std::size_t fewest = 0;
-        std::vector<ThreadId> choices;
-        ScheduleCount schedules;  // that show it
-    };
-    std::array<std::optional<Found>, kMaxKinds> kinds;
-    std::optional<Found> invariantBroken;
-    std::optional<Found> deadlocked;
+    // For each kind of damage, for a broken invariant and for a deadlock;
+    // none where no schedule shows it.
+    std::array<std::optional<FewestFound>, kMaxKinds> kinds;
+    std::optional<FewestFound> invariantBroken;
+    std::optional<FewestFound> deadlocked;
 
     // The ends that print the text.
     std::vector<const RunEnd*> Printing(const std::string& output) const;

@@ -143,6 +143,7 @@ std::string TellDoubledDuringPass(const Outcome& traced, const Cause& cause)
     const auto value = [&](std::size_t i) { return to_string(e[i].value); };
     const std::vector<std::size_t> reads = step.All(Role::ReadByPass);
     std::vector<std::string> read;
+    read.reserve(reads.size());
     for (const std::size_t r : reads)
         read.push_back(Cell(e[r].index) + " = " + value(r) + " (" + StepName(r) + ")");
     const std::size_t placed = step[Role::Placed];
