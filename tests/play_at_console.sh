@@ -46,7 +46,7 @@ shows() {
 play() {
     game=$1
     tmux new-session -d -s "$game" -x 100 -y 30 \
-        "env $2 '$wine' '$racelab' play; echo \"racelab ended: \$?\"; sleep 60"
+        "env $2 '$wine' '$racelab' play ${3:-}; echo \"racelab ended: \$?\"; sleep 60"
     tmux set-option -t "$game" window-size manual
 }
 
@@ -74,4 +74,20 @@ shows "multiply holds 8 from [6], will write 16 to [6]"
 # of which Wine hands the shell the low byte.
 tmux send-keys -t "$game" C-c
 shows "racelab ended: 58"
-echo "played at a console, won the first challenge, quit with q and with Ctrl+C"
+
+# Each other lesson's first challenge, won by keys.
+wins() {
+    play "$1" "RACELAB_CLASSIC_CONSOLE=" "$1"
+    shows "racelab play $1:"
+    for key in $(echo "$2" | grep -o .); do
+        tmux send-keys -t "$game" "$key"
+    done
+    shows "$3"
+    tmux send-keys -t "$game" q
+    shows "racelab ended: 0"
+}
+wins kreuz f21 "Done, with 1 preemption (the fewest that can is 1): your run shows a deadlock"
+wins spalt ffffff21 "Done, with 1 preemption (the fewest that can is 1): your run shows the"
+wins falls 13123121 "Done, with 0 preemptions (the fewest that can is 0): your run shows an"
+wins weck 123123 "Done, with 0 preemptions (the fewest that can is 0): your run shows all"
+echo "played at a console, won the first challenge of each lesson, quit with q and with Ctrl+C"

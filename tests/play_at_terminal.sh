@@ -47,13 +47,36 @@ tmux send-keys -t play u
 shows "multiply holds 8 from [6]"
 tmux send-keys -t play q
 # racelab has quit and its terminal is back: the shell's sleep goes on.
+quit=no
 for _ in $(seq 100); do
     if ! tmux list-panes -t play -F '#{pane_current_command}' | grep -q racelab; then
-        echo "played, resized and quit at a terminal"
-        exit 0
+        quit=yes
+        break
     fi
     sleep 0.1
 done
-echo "racelab did not quit"
-screen
-exit 1
+if [ "$quit" = no ]; then
+    echo "racelab did not quit"
+    screen
+    exit 1
+fi
+tmux kill-session -t play
+
+# Each other lesson's first challenge, won by keys at a terminal of 120x40.
+wins() {
+    local program=$1 keys=$2 won=$3
+    tmux new-session -d -s play -x 120 -y 40 "$racelab play $program; sleep 30"
+    shows "racelab play $program:"
+    for key in $(echo "$keys" | grep -o .); do
+        tmux send-keys -t play "$key"
+    done
+    shows "$won"
+    tmux send-keys -t play q
+    tmux kill-session -t play
+}
+wins kreuz f21 "Done, with 1 preemption (the fewest that can is 1): your run shows a deadlock"
+wins spalt ffffff21 "Done, with 1 preemption (the fewest that can is 1): your run shows the balance"
+wins falls 13123121 "Done, with 0 preemptions (the fewest that can is 0): your run shows an item taken"
+wins weck 123123 "Done, with 0 preemptions (the fewest that can is 0): your run shows all asleep"
+echo "played, resized and quit at a terminal, and won each lesson's first challenge"
+exit 0
