@@ -57,6 +57,25 @@ describe("the page, opened from disk and from a web server", () => {
   }
 });
 
+describe("the other lessons", () => {
+  for (const [program, keys, done] of [
+    ["kreuz", "f21", "Done, with 1 preemption (the fewest that can is 1): your run shows a deadlock"],
+    ["spalt", "ffffff21", "Done, with 1 preemption (the fewest that can is 1): your run shows the balance"],
+    ["falls", "13123121", "Done, with 0 preemptions (the fewest that can is 0): your run shows an item"],
+    ["weck", "123123", "Done, with 0 preemptions (the fewest that can is 0): your run shows all asleep"],
+  ]) {
+    test(`${program}: the first challenge won by keys from its address`, async () => {
+      const { page, errors } = await open(browser, fileUrl, `#play=${program}&keys=${keys}`);
+      const lines = await screenLines(page);
+      assert.match(lines[0], new RegExp(`^racelab play ${program}: `));
+      assert.ok(lines.some((line) => line.startsWith(done)), lines.join("\n"));
+      assert.equal(await page.isVisible("#won"), true);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
 describe("play", () => {
   test("keys typed into the page and its buttons move the game, and the link follows them", async () => {
     const { page } = await open(browser, fileUrl, "#play=galmee");
