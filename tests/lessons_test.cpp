@@ -2,8 +2,8 @@
 // code of the tests' own: the counts and outputs of the graph of states
 // against the preemption-bounded explorer, each told deadlock against who
 // holds which lock at the end of its trace and against its replay without
-// the switch, each told overdraft and empty take against the steps of its
-// trace.
+// the switch, each told overdraft, empty take and sleep for ever against
+// the steps of its trace.
 
 #include <gtest/gtest.h>
 
@@ -260,6 +260,65 @@ TEST(LessonsTest, EachToldEmptyTakeWasWokenForAnItemThatTheOtherConsumerTookFirs
             }
     });
     EXPECT_GT(empties, 0);
+}
+
+TEST(LessonsTest, EachToldSleepForEverHasTheWakeupThatWentWrongOrTheConsumersGone)
+{
+    for (const char* program : {"weck", "falls"}) {
+        SCOPED_TRACE(program);
+        const Lesson& lesson = LessonOf(program);
+        const Variant& variant = VariantOf(program);
+        int asleep = 0;
+        ForEverySchedule(lesson.SetupOf(variant), [&](const Outcome& run) {
+            if (run.deadlock.empty())
+                return;
+            const std::vector<Cause> causes = lesson.FindCauses(variant, run);
+            const auto cause = std::find_if(causes.begin(), causes.end(),
+                                            [](const Cause& c) { return c.damage == 1; });
+            ASSERT_NE(cause, causes.end());
+            ++asleep;
+            for (const Blocked& blocked : run.deadlock)
+                EXPECT_TRUE(blocked.asleep);
+            const auto& steps = cause->steps;
+            const Event& first = run.events[steps[0]];
+            if (steps.size() == 3 && run.events[steps[1]].kind == Event::Notify) {
+                // A thread asleep on the condition (steps[0]) is passed over by
+                // the notify (steps[1]), which wakes one that sleeps again on it
+                // (steps[2]) having written nothing; the passed-over thread
+                // takes no step after it and is asleep at the end.
+                const Event& notify = run.events[steps[1]];
+                const Event& again = run.events[steps[2]];
+                EXPECT_EQ(first.kind, Event::Wait);
+                EXPECT_EQ(first.index, notify.index);
+                EXPECT_NE(notify.value & (1u << again.thread), 0u);
+                EXPECT_EQ(notify.value & (1u << first.thread), 0u);
+                EXPECT_EQ(again.kind, Event::Wait);
+                EXPECT_EQ(again.index, notify.index);
+                for (std::size_t i = steps[1] + 1; i < run.events.size(); ++i) {
+                    EXPECT_NE(run.events[i].thread, first.thread) << i;
+                    if (run.events[i].thread == again.thread && i < steps[2]) {
+                        EXPECT_NE(run.events[i].kind, Event::Write) << i;
+                    }
+                }
+            } else {
+                // The producer asleep with both consumers ended, each of whose
+                // named takes wrote over an empty slot.
+                EXPECT_EQ(run.deadlock.size(), 1u);
+                EXPECT_EQ(first.kind, Event::Wait);
+                EXPECT_EQ(first.thread, run.deadlock.front().thread);
+                for (std::size_t i = 1; i < steps.size(); ++i) {
+                    EXPECT_EQ(run.events[steps[i]].kind, Event::Write);
+                    EXPECT_EQ(run.events[steps[i]].previous, 0u);
+                }
+                for (ThreadId thread = 0; thread < 3; ++thread) {
+                    if (thread != first.thread) {
+                        EXPECT_FALSE(run.next[thread].has_value()) << "thread " << int{thread};
+                    }
+                }
+            }
+        });
+        EXPECT_GT(asleep, 0);
+    }
 }
 
 }  // namespace
