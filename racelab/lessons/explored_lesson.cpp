@@ -229,22 +229,12 @@ std::string ExploredLesson::Afterwards(const Outcome& traced) const
 
 Reading ExploredLesson::ReadOutput(std::string_view bytes) const
 {
-    Reading reading;
-    const DecodedText decoded = DecodeText(bytes);
-    if (decoded.binary) {
-        reading.kind = Reading::Kind::Binary;
+    CopyRead copy = ReadCopy(bytes);
+    Reading& reading = copy.reading;
+    if (reading.kind != Reading::Kind::Text)
         return reading;
-    }
-    const TextLines read = ReadInTextMode(decoded.text);
-    for (const std::string& line : read.lines)
-        reading.asRead += line + std::string(kLineEnd);
-    if (!read.lastEnded && !reading.asRead.empty())
-        reading.asRead.resize(reading.asRead.size() - kLineEnd.size());
-    if (std::all_of(read.lines.begin(), read.lines.end(),
-                    [](const std::string& line) { return Trimmed(line).empty(); })) {
-        reading.kind = Reading::Kind::Empty;
-        return reading;
-    }
+    const DecodedText& decoded = copy.decoded;
+    const TextLines& read = copy.read;
 
     // Each line as the program printed it, where some run prints it: as it
     // stands, or with its blanks given back.

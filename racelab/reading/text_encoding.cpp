@@ -94,4 +94,25 @@ TextLines ReadInTextMode(std::string_view text)
     return read;
 }
 
+CopyRead ReadCopy(std::string_view bytes)
+{
+    constexpr std::string_view kLineEnd = "\r\n";
+    CopyRead copy;
+    copy.decoded = DecodeText(bytes);
+    if (copy.decoded.binary) {
+        copy.reading.kind = Reading::Kind::Binary;
+        return copy;
+    }
+    copy.read = ReadInTextMode(copy.decoded.text);
+    for (const std::string& line : copy.read.lines)
+        copy.reading.asRead += line + std::string(kLineEnd);
+    if (!copy.read.lastEnded && !copy.reading.asRead.empty())
+        copy.reading.asRead.resize(copy.reading.asRead.size() - kLineEnd.size());
+    if (std::all_of(copy.read.lines.begin(), copy.read.lines.end(), [](const std::string& line) {
+            return line.find_first_not_of(" \t") == std::string::npos;
+        }))
+        copy.reading.kind = Reading::Kind::Empty;
+    return copy;
+}
+
 }  // namespace racelab

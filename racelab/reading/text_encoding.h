@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reading/reading.h"
+
 namespace racelab {
 
 struct DecodedText {
@@ -32,5 +34,16 @@ struct TextLines {
     bool lastEnded = true;  // the last line has its line end, or there is none
 };
 TextLines ReadInTextMode(std::string_view text);
+
+// What every reading of a learner's copy begins with: the bytes decoded,
+// their lines in text mode, and Reading::asRead; the reading's kind Binary
+// or Empty where the copy holds nothing to read, else Text, for the lesson
+// to read on.
+struct CopyRead {
+    DecodedText decoded;
+    TextLines read;
+    Reading reading;
+};
+CopyRead ReadCopy(std::string_view bytes);
 
 }  // namespace racelab

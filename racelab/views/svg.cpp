@@ -70,6 +70,21 @@ std::string Shortened(const std::string& text, std::size_t chars)
     return Cat(text.substr(0, chars - 1), "\xE2\x80\xA6");
 }
 
+// An arrowhead in the colour, for the ends of lines that name it.
+std::string ArrowMarker(const std::string& id, const char* colour)
+{
+    return Cat(Open("marker",
+                    {{"id", id},
+                     {"viewBox", "0 0 10 10"},
+                     {"refX", 9},
+                     {"refY", 5},
+                     {"markerWidth", 7},
+                     {"markerHeight", 7},
+                     {"orient", "auto"}}),
+               ">\n", Element("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", colour}}),
+               "</marker>\n");
+}
+
 // A badge: the cause's number in a disc of its colour.
 std::string Badge(int x, int y, int number, const char* colour)
 {
@@ -130,30 +145,9 @@ private:
                     ">\n", Element("rect", {{"width", 3}, {"height", 8}, {"fill", "#c8c8c8"}}),
                     "</pattern>\n");
         if (!traced_.deadlock.empty())
-            defs += Cat(Open("marker",
-                             {{"id", "arrow-waits"},
-                              {"viewBox", "0 0 10 10"},
-                              {"refX", 9},
-                              {"refY", 5},
-                              {"markerWidth", 7},
-                              {"markerHeight", 7},
-                              {"orient", "auto"}}),
-                        ">\n", Element("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", kInk}}),
-                        "</marker>\n");
+            defs += ArrowMarker("arrow-waits", kInk);
         for (std::size_t c = 0; c < causes_.size(); ++c)
-            defs += Cat(
-                Open("marker",
-                     {{"id", Cat("arrow-", to_string(c + 1))},
-                      {"viewBox", "0 0 10 10"},
-                      {"refX", 9},
-                      {"refY", 5},
-                      {"markerWidth", 7},
-                      {"markerHeight", 7},
-                      {"orient", "auto"}}),
-                ">\n",
-                Element("path",
-                        {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", CauseColour(causes_[c].damage)}}),
-                "</marker>\n");
+            defs += ArrowMarker(Cat("arrow-", to_string(c + 1)), CauseColour(causes_[c].damage));
         return defs + "</defs>\n";
     }
 

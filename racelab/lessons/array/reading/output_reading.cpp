@@ -419,23 +419,13 @@ void ReadRegion(const Region& region, const std::string& decoding, Reading& read
 
 Reading ReadOutput(std::string_view bytes)
 {
-    Reading reading;
-    const DecodedText decoded = DecodeText(bytes);
-    if (decoded.binary) {
-        reading.kind = Reading::Kind::Binary;
+    CopyRead copy = ReadCopy(bytes);
+    Reading& reading = copy.reading;
+    if (reading.kind != Reading::Kind::Text)
         return reading;
-    }
-    const TextLines read = ReadInTextMode(decoded.text);
-    const std::vector<std::string>& lines = read.lines;
-    const bool lastEnded = read.lastEnded;
-    for (const std::string& line : lines)
-        reading.asRead += line + std::string(printed::kLineEnd);
-    if (!lastEnded)
-        reading.asRead.resize(reading.asRead.size() - printed::kLineEnd.size());
-    if (std::all_of(lines.begin(), lines.end(), IsBlank)) {
-        reading.kind = Reading::Kind::Empty;
-        return reading;
-    }
+    const DecodedText& decoded = copy.decoded;
+    const std::vector<std::string>& lines = copy.read.lines;
+    const bool lastEnded = copy.read.lastEnded;
     if (!HoldsAnyOutput(lines)) {
         reading.kind = Reading::Kind::NoOutput;
         return reading;
