@@ -5,22 +5,11 @@
 // says so, and ends the program with an exit status of its own.
 
 #include "accounts.h"
-#include "deadline.h"
 
 RealAccount _accountA{1, "A", {}, {kOpeningBalance}};
 RealAccount _accountB{2, "B", {}, {kOpeningBalance}};
 
 int main()
 {
-    TransferThread<SourceFirst> first(_accountA, _accountB, kFirstAmount, "Ueberweisung 1");
-    TransferThread<SourceFirst> second(_accountB, _accountA, kSecondAmount, "Ueberweisung 2");
-
-    first.Start();
-    second.Start();
-
-    const bool bEnded = EndWithin(kWorkersLimitMs, first, second);
-    PrintBalances(_accountA, _accountB, !bEnded, runtime::cout);
-    if (!bEnded)
-        EndStuck();
-    return 0;
+    return RunTransfers<SourceFirst>(_accountA, _accountB);
 }

@@ -3,22 +3,11 @@
 // the same order, and neither can hold one while it waits for the other's.
 
 #include "accounts.h"
-#include "deadline.h"
 
 RealAccount _accountA{1, "A", {}, {kOpeningBalance}};
 RealAccount _accountB{2, "B", {}, {kOpeningBalance}};
 
 int main()
 {
-    TransferThread<LowerNumberFirst> first(_accountA, _accountB, kFirstAmount, "Ueberweisung 1");
-    TransferThread<LowerNumberFirst> second(_accountB, _accountA, kSecondAmount, "Ueberweisung 2");
-
-    first.Start();
-    second.Start();
-
-    const bool bEnded = EndWithin(kWorkersLimitMs, first, second);
-    PrintBalances(_accountA, _accountB, !bEnded, runtime::cout);
-    if (!bEnded)
-        EndStuck();
-    return 0;
+    return RunTransfers<LowerNumberFirst>(_accountA, _accountB);
 }
