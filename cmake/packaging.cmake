@@ -5,7 +5,7 @@
 
 include(GNUInstallDirs)
 
-set(programs filox mutu galmee)
+set(programs filox mutu galmee kreuz reihe spalt ganz falls weck warte)
 if(TARGET racelab)
   list(APPEND programs racelab)
 endif()
@@ -20,7 +20,12 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 filox counts the words and the lines of a text file, each count taken by a
 worker thread of its own. mutu runs two workers on one shared array under a
 lock; galmee runs the same workers without it, so that their outputs show
-the race.]])
+the race. kreuz and reihe lock two accounts for two transfers, in opposite
+orders, which can deadlock, and in one order. spalt checks a balance and
+takes the money in two critical sections, which can overdraw; ganz holds
+one. falls, weck and warte hand items through a one-item slot: falls
+checks it with if and can take from it empty, weck has one condition for
+all and can leave all asleep, warte is sound.]])
 if(TARGET racelab)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\n" [[
 racelab runs those workers' own code under a deterministic scheduler through

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include "opposite_lock_orders.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -20,13 +22,21 @@ struct Program {
     // Whether a worker prints, so that the first worker may have written
     // before the second cannot be created.
     bool workersPrint;
+    // Whether its workers can wait for each other for ever. A run in which
+    // they do ends at once with status 4 and reports no failed write.
+    bool canStick = false;
+    std::vector<std::string> environment{};
 };
 
 const Program kPrograms[] = {
-    {FILOX_PROGRAM, false},
-    {MUTU_PROGRAM, true},
-    {GALMEE_PROGRAM, true},
+    {FILOX_PROGRAM, false},     {MUTU_PROGRAM, true},
+    {GALMEE_PROGRAM, true},     {KREUZ_PROGRAM, true, true, testing_support::kOppositeLockOrders},
+    {REIHE_PROGRAM, true},      {SPALT_PROGRAM, true},
+    {GANZ_PROGRAM, true},       {FALLS_PROGRAM, true, true},
+    {WECK_PROGRAM, true, true}, {WARTE_PROGRAM, true},
 };
+
+constexpr int kStuckStatus = 4;
 
 TEST(ProgramFaultsTest, AThreadThatCannotBeCreatedEndsTheProgramAbnormally)
 {
@@ -36,11 +46,10 @@ TEST(ProgramFaultsTest, AThreadThatCannotBeCreatedEndsTheProgramAbnormally)
     for (const Program& program : kPrograms) {
         for (const char* failAt : {"1", "2"}) {
             SCOPED_TRACE(program.path + " with thread creation "s + failAt + " failing"s);
-            const ProgramResult result = RunProgram({program.path,
-                                                     {},
-                                                     dir.Path(),
-                                                     {"LD_PRELOAD="s + FAIL_THREAD_CREATE_LIBRARY,
-                                                      "FAIL_THREAD_CREATE_AT="s + failAt}});
+            std::vector<std::string> environment = program.environment;
+            environment.push_back("LD_PRELOAD="s + FAIL_THREAD_CREATE_LIBRARY);
+            environment.push_back("FAIL_THREAD_CREATE_AT="s + failAt);
+            const ProgramResult result = RunProgram({program.path, {}, dir.Path(), environment});
             EXPECT_EQ(result.exitStatus, 3);
             EXPECT_EQ(result.standardError, "\r\nAbnormal program termination\r\n");
             if (failAt == "1"s || !program.workersPrint) {
@@ -66,16 +75,19 @@ TEST(ProgramFaultsTest, AFailedWriteIsReported)
     dir.Write("FILOX", "one two\n");
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.path);
-        if (testing_support::FullDeviceAvailable()) {
-            const ProgramResult full =
-                RunProgram({program.path, {}, dir.Path(), {}, StandardOutput::DevFull});
-            EXPECT_EQ(full.exitStatus, 1);
-            EXPECT_EQ(full.standardError, kNoSpace);
-        }
-        const ProgramResult closed =
-            RunProgram({program.path, {}, dir.Path(), {}, StandardOutput::ClosedPipe});
-        EXPECT_EQ(closed.exitStatus, 1);
-        EXPECT_EQ(closed.standardError, kBrokenPipe);
+        const auto expectReported = [&program](const ProgramResult& result,
+                                               const std::string& message) {
+            if (program.canStick && result.exitStatus == kStuckStatus)
+                return;
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.standardError, message);
+        };
+        const auto run = [&](StandardOutput output) {
+            return RunProgram({program.path, {}, dir.Path(), program.environment, output});
+        };
+        if (testing_support::FullDeviceAvailable())
+            expectReported(run(StandardOutput::DevFull), kNoSpace);
+        expectReported(run(StandardOutput::ClosedPipe), kBrokenPipe);
     }
 }
 

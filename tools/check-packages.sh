@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 package=filox-suite
+programs=(filox mutu galmee kreuz reihe spalt ganz falls weck warte)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -42,7 +43,7 @@ check_manual_page()
 echo "== install tree"
 root="$scratch/root"
 cmake --install build --prefix "$root" > /dev/null
-for program in filox mutu galmee; do
+for program in "${programs[@]}"; do
     [ -x "$root/bin/$program" ] || fail "bin/$program not installed"
 done
 for program in "$root"/bin/*; do
@@ -71,7 +72,7 @@ dpkg -i "$deb"
 hash -r
 [ "$(command -v filox)" = /usr/bin/filox ] || fail "filox is not /usr/bin/filox on PATH"
 check_filox filox
-for program in filox mutu galmee; do
+for program in "${programs[@]}"; do
     [ "$(man -w "$program")" = "/usr/share/man/man1/$program.1.gz" ] ||
         fail "man does not find the page of $program"
 done
@@ -94,7 +95,7 @@ for preset in win64 win32; do
     unzip -q -d "$scratch/$preset" "build-$preset/$package-$version-$preset.zip"
     unpacked="$scratch/$preset/$package-$version-$preset"
     ls -l "$unpacked"
-    for program in filox mutu galmee; do
+    for program in "${programs[@]}"; do
         [ -f "$unpacked/$program.exe" ] || fail "$preset zip holds no $program.exe"
     done
     for document in README.txt LICENSE.txt; do

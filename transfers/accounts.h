@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "console.h"
+#include "deadline.h"
 #include "mutual_section.h"
 #include "thread.h"
 
@@ -110,11 +111,10 @@ void PrintBalances(const Account& a, const Account& b, bool bStuck, Out& out)
 
 // A transfer on a thread of its own, with its accounts, amount and name as
 // its inputs.
-template <class Order>
+template <class Order, class Account>
 class TransferThread : public Filox {
 public:
-    TransferThread(RealAccount& source, RealAccount& target, std::int32_t iAmount,
-                   const char* szName)
+    TransferThread(Account& source, Account& target, std::int32_t iAmount, const char* szName)
         : source_(source), target_(target), iAmount_(iAmount), szName_(szName)
     {
     }
@@ -126,8 +126,28 @@ private:
         return 0;
     }
 
-    RealAccount& source_;
-    RealAccount& target_;
+    Account& source_;
+    Account& target_;
     std::int32_t iAmount_;
     const char* szName_;
 };
+
+// kreuz's and reihe's main: the two transfers, one each way, on threads of
+// their own, which get kWorkersLimitMs to end; then the balances, or, when
+// the transfers wait for each other, the line that says so and the end of
+// the process with kWorkersStuck. Returns main's result.
+template <class Order, class Account>
+int RunTransfers(Account& a, Account& b)
+{
+    TransferThread<Order, Account> first(a, b, kFirstAmount, "Ueberweisung 1");
+    TransferThread<Order, Account> second(b, a, kSecondAmount, "Ueberweisung 2");
+
+    first.Start();
+    second.Start();
+
+    const bool bEnded = EndWithin(kWorkersLimitMs, first, second);
+    PrintBalances(a, b, !bEnded, runtime::cout);
+    if (!bEnded)
+        EndStuck();
+    return 0;
+}

@@ -5,22 +5,11 @@
 // says so, and ends the program with an exit status of its own.
 
 #include "accounts.h"
-#include "deadline.h"
 
 RealAccount theAccountA{1, "A", {}, {kOpeningBalance}};
 RealAccount theAccountB{2, "B", {}, {kOpeningBalance}};
 
 int main()
 {
-    TransferThread<SourceFirst> first(theAccountA, theAccountB, kFirstAmount, "Ueberweisung 1");
-    TransferThread<SourceFirst> second(theAccountB, theAccountA, kSecondAmount, "Ueberweisung 2");
-
-    first.Start();
-    second.Start();
-
-    const bool bEnded = EndWithin(kWorkersLimitMs, first, second);
-    PrintBalances(theAccountA, theAccountB, !bEnded, runtime::cout);
-    if (!bEnded)
-        EndStuck();
-    return 0;
+    return RunTransfers<SourceFirst>(theAccountA, theAccountB);
 }

@@ -2,6 +2,7 @@
 
 // Runs a built program the way a user would and captures what it did.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,12 +32,20 @@ struct Launch {
     // shows no window, as a console window would give it; else it has none,
     // wherever the tests run. POSIX systems have no such thing to give.
     bool console = false;
+    // How long the program may run before it is ended, so that a program
+    // that hangs fails its test instead of holding it up; zero: no limit.
+    // Only the program itself is ended: a program it started that still
+    // holds the output pipe holds up the reading until it ends.
+    std::chrono::milliseconds patience{0};
 };
 
 struct ProgramResult {
     int exitStatus = -1;  // 128 + signal number when ended by a signal
     std::string standardOutput;
     std::string standardError;
+    // Whether the program ran past the launch's patience and was ended;
+    // exitStatus then says how it was ended, not how it would have ended.
+    bool ranOutOfPatience = false;
 };
 
 ProgramResult RunProgram(const Launch& launch);

@@ -1,11 +1,13 @@
 #include "run_program.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "temp_dir.h"
@@ -22,6 +24,45 @@ int OpenOrThrow(const std::filesystem::path& path, int flags)
     if (fd < 0)
         throw std::runtime_error("cannot open " + path.string());
     return fd;
+}
+
+// Everything the child writes into the pipe, until its last writer closes it.
+std::string ReadToEnd(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0)
+            text.append(chunk, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    return text;
+}
+
+// Waits for the child to end and gives its wait status. With a patience,
+// the child is asked every few milliseconds whether it has ended, and is
+// killed once the patience has run out; ranOutOfPatience says so.
+int WaitForChild(pid_t pid, std::chrono::milliseconds patience, bool& ranOutOfPatience)
+{
+    int status = 0;
+    if (patience.count() > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                return status;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(pid, SIGKILL);
+        ranOutOfPatience = true;
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 }  // namespace
@@ -97,19 +138,16 @@ ProgramResult RunProgram(const Launch& launch)
     if (inFd >= 0)
         ::close(inFd);
     ProgramResult result;
-    if (launch.output == StandardOutput::Pipe) {
-        char chunk[4096];
-        for (;;) {
-            const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
-            if (got > 0)
-                result.standardOutput.append(chunk, static_cast<std::size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                break;
-        }
+    // The pipe is read beside the wait, so that a child that hangs with the
+    // pipe open is still ended when the patience runs out.
+    std::thread reader;
+    if (launch.output == StandardOutput::Pipe)
+        reader =
+            std::thread([&result, fd = pipeEnds[0]] { result.standardOutput = ReadToEnd(fd); });
+    const int status = WaitForChild(pid, launch.patience, result.ranOutOfPatience);
+    if (reader.joinable()) {
+        reader.join();
         ::close(pipeEnds[0]);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (launch.output == StandardOutput::File)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <windows.h>
 
 #include "temp_dir.h"
@@ -12,6 +13,9 @@ namespace {
 
 // Wine shows the Unix root as drive Z:, the full device included.
 constexpr const char* kFullDevice = "Z:\\dev\\full";
+
+// The exit code of a program ended for running past its patience.
+constexpr UINT kEndedForHanging = 0xDEAD;
 
 // Quotes one argument so that the C runtime's command-line parser gives it
 // back unchanged.
@@ -149,13 +153,26 @@ ProgramResult RunProgram(const Launch& launch)
     input.Close();
 
     ProgramResult result;
+    // The pipe is read beside the wait, so that a child that hangs with the
+    // pipe open is still ended when the patience runs out.
+    std::thread reader;
     if (launch.output == StandardOutput::Pipe) {
-        char chunk[4096];
-        DWORD got = 0;
-        while (ReadFile(pipeRead.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
-            result.standardOutput.append(chunk, got);
+        reader = std::thread([&result, &pipeRead] {
+            char chunk[4096];
+            DWORD got = 0;
+            while (ReadFile(pipeRead.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+                result.standardOutput.append(chunk, got);
+        });
     }
-    WaitForSingleObject(processHandle.Get(), INFINITE);
+    const DWORD patienceMs =
+        launch.patience.count() > 0 ? static_cast<DWORD>(launch.patience.count()) : INFINITE;
+    if (WaitForSingleObject(processHandle.Get(), patienceMs) == WAIT_TIMEOUT) {
+        TerminateProcess(processHandle.Get(), kEndedForHanging);
+        result.ranOutOfPatience = true;
+        WaitForSingleObject(processHandle.Get(), INFINITE);
+    }
+    if (reader.joinable())
+        reader.join();
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
     result.exitStatus = static_cast<int>(exitCode);
