@@ -3,7 +3,6 @@
 // looking again, though the other consumer may have emptied it in between:
 // it takes from an empty slot.
 
-#include "deadline.h"
 #include "slot.h"
 
 MutualSection theSlotSection;
@@ -13,17 +12,5 @@ RealSlot theSlot{theSlotSection, theSlotFilled, theSlotEmptied, {0}};
 
 int main()
 {
-    ProducerThread<CheckAgain> producer(theSlot);
-    ConsumerThread<CheckOnce> consumerA(theSlot, "Verbraucher A");
-    ConsumerThread<CheckOnce> consumerB(theSlot, "Verbraucher B");
-
-    producer.Start();
-    consumerA.Start();
-    consumerB.Start();
-
-    const bool bEnded = EndWithin(kWorkersLimitMs, producer, consumerA, consumerB);
-    PrintSlot(theSlot, !bEnded, runtime::cout);
-    if (!bEnded)
-        EndStuck();
-    return 0;
+    return RunSlot<CheckAgain, CheckOnce>(theSlot);
 }

@@ -24,6 +24,7 @@
 
 #include "condition.h"
 #include "console.h"
+#include "deadline.h"
 #include "mutual_section.h"
 #include "thread.h"
 
@@ -144,3 +145,25 @@ private:
     RealSlot& slot_;
     const char* szName_;
 };
+
+// falls's, weck's and warte's main: the producer and the two consumers on
+// threads of their own, which get kWorkersLimitMs to end; then what is left
+// in the slot, or, when they all sleep for ever, the line that says so and
+// the end of the process with kWorkersStuck. Returns main's result.
+template <class ProducerCheck, class ConsumerCheck>
+int RunSlot(RealSlot& slot)
+{
+    ProducerThread<ProducerCheck> producer(slot);
+    ConsumerThread<ConsumerCheck> consumerA(slot, "Verbraucher A");
+    ConsumerThread<ConsumerCheck> consumerB(slot, "Verbraucher B");
+
+    producer.Start();
+    consumerA.Start();
+    consumerB.Start();
+
+    const bool bEnded = EndWithin(kWorkersLimitMs, producer, consumerA, consumerB);
+    PrintSlot(slot, !bEnded, runtime::cout);
+    if (!bEnded)
+        EndStuck();
+    return 0;
+}

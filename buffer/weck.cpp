@@ -4,7 +4,6 @@
 // be woken by another. main notices that its threads have not ended in
 // time, says so, and ends the program with an exit status of its own.
 
-#include "deadline.h"
 #include "slot.h"
 
 MutualSection theSlotSection;
@@ -14,17 +13,5 @@ RealSlot theSlot{theSlotSection, theSlotChanged, theSlotChanged, {0}};
 
 int main()
 {
-    ProducerThread<CheckAgain> producer(theSlot);
-    ConsumerThread<CheckAgain> consumerA(theSlot, "Verbraucher A");
-    ConsumerThread<CheckAgain> consumerB(theSlot, "Verbraucher B");
-
-    producer.Start();
-    consumerA.Start();
-    consumerB.Start();
-
-    const bool bEnded = EndWithin(kWorkersLimitMs, producer, consumerA, consumerB);
-    PrintSlot(theSlot, !bEnded, runtime::cout);
-    if (!bEnded)
-        EndStuck();
-    return 0;
+    return RunSlot<CheckAgain, CheckAgain>(theSlot);
 }

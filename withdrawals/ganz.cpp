@@ -8,14 +8,5 @@ RealAccount theAccount{{}, {kOpeningBalance}};
 
 int main()
 {
-    WithdrawalThread<OneSection> first(theAccount, kAmount, "Abhebung 1");
-    WithdrawalThread<OneSection> second(theAccount, kAmount, "Abhebung 2");
-
-    first.Start();
-    second.Start();
-
-    first.WaitForExit(Filox::kNoTimeLimit);
-    second.WaitForExit(Filox::kNoTimeLimit);
-    PrintBalance(theAccount, runtime::cout);
-    return 0;
+    return RunWithdrawals<OneSection>(theAccount);
 }

@@ -9,14 +9,5 @@ RealAccount theAccount{{}, {kOpeningBalance}};
 
 int main()
 {
-    WithdrawalThread<TwoSections> first(theAccount, kAmount, "Abhebung 1");
-    WithdrawalThread<TwoSections> second(theAccount, kAmount, "Abhebung 2");
-
-    first.Start();
-    second.Start();
-
-    first.WaitForExit(Filox::kNoTimeLimit);
-    second.WaitForExit(Filox::kNoTimeLimit);
-    PrintBalance(theAccount, runtime::cout);
-    return 0;
+    return RunWithdrawals<TwoSections>(theAccount);
 }

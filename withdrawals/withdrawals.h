@@ -115,3 +115,20 @@ private:
     std::int32_t iAmount_;
     const char* szName_;
 };
+
+// spalt's and ganz's main: the two withdrawals on threads of their own, and
+// the balance once both are done. Returns main's result.
+template <class Sections>
+int RunWithdrawals(RealAccount& account)
+{
+    WithdrawalThread<Sections> first(account, kAmount, "Abhebung 1");
+    WithdrawalThread<Sections> second(account, kAmount, "Abhebung 2");
+
+    first.Start();
+    second.Start();
+
+    first.WaitForExit(Filox::kNoTimeLimit);
+    second.WaitForExit(Filox::kNoTimeLimit);
+    PrintBalance(account, runtime::cout);
+    return 0;
+}
