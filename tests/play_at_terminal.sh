@@ -16,9 +16,11 @@ tmux() { command tmux -L "$server" "$@"; }
 trap 'tmux kill-server 2> /dev/null || true' EXIT
 
 screen() { tmux capture-pane -p -t play; }
-# Waits, at most 10 s, for the screen to show the text.
+# Waits for the screen to show the text: at most 60 s, for a build under a
+# sanitizer on a loaded machine, where play's first screen of a lesson waits
+# for the search over its schedules.
 shows() {
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         screen | grep -qF -- "$1" && return 0
         sleep 0.1
     done

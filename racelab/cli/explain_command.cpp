@@ -183,8 +183,8 @@ CommandLine ExplainCommandLine()
                            "tell the schedule saved in FILE (by play's w) instead of searching")
                 ->type_name("FILE");
             app.add_option("--svg", line->command.svg,
-                           "draws the schedule found into OUT.svg, a picture: the two workers "
-                           "over time, the elements they read and write, the causes of the "
+                           "draws the schedule found into OUT.svg, a picture: the threads "
+                           "over time, the cells they read and write, the causes of the "
                            "damage and the output")
                 ->type_name("OUT.svg");
         },

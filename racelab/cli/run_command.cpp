@@ -253,7 +253,8 @@ void PrintHeading(const RunCommand& command, const std::string& path, Capture ca
 
 // The lines under the histogram: how many outputs and racy runs, the runs
 // that failed, where the outputs were kept, and what the verdicts mean.
-// Whether some run ended with an exit status other than 0.
+// Whether some run ended with an exit status other than 0 and the stuck
+// status, or was cut off.
 bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t racyRuns,
                   const Judged& judged)
 {
@@ -275,7 +276,9 @@ bool PrintSummary(const RunCommand& command, const Runs& runs, std::uint64_t rac
                 ") had not ended after " + std::to_string(kRunLimitMs / 1000) +
                 " seconds, and racelab ended them: their outputs are what they had printed.");
     if (runs.failed > 0)
-        SayLine(Counted(runs.failed, "run", "runs") + " ended with an exit status other than 0.");
+        SayLine(Counted(runs.failed, "run", "runs") +
+                " ended with an exit status other than 0 and " + std::to_string(kWorkersStuck) +
+                ".");
     if (!command.keep.empty())
         SayLine(
             "The outputs are saved as " + (std::filesystem::path(command.keep) / "1.txt").string() +
