@@ -15,6 +15,7 @@
 #include "lessons/array/reading/text_form.h"
 #include "lessons/array/reading/verdict.h"
 #include "lessons/array/search/text_search.h"
+#include "lessons/array/values.h"
 #include "schedules.h"
 #include "search/explorer.h"
 #include "views/narrate.h"
@@ -57,6 +58,28 @@ const struct {
      "Sortiertes Array:  15744 29760 32768 47104 119296 137216 153856 1413120 3133440 5357568\r\n",
      3},
 };
+
+// Every write of every run is checked against the values an element can
+// hold; here against the values made by doubling each initial value, and
+// against their neighbours, which a table lookup could mistake for them.
+TEST(ValuesTest, AValueIsPossibleExactlyWhenDoublingAnInitialValueGivesIt)
+{
+    std::set<std::uint32_t> possible;
+    for (std::uint32_t value : kInitialValues)
+        for (int doublings = 0; doublings <= kDoublings; ++doublings, value *= 2u)
+            possible.insert(value);
+    std::set<std::uint32_t> candidates = possible;
+    for (const std::uint32_t value : possible)
+        candidates.insert({value + 1u, value - 1u, value ^ 0x80000000u, value * 3u});
+    for (std::uint32_t value = 0; value < 2000; ++value)
+        candidates.insert(value);
+    for (const std::uint32_t value : candidates) {
+        SCOPED_TRACE(value);
+        const bool expected = possible.count(value) > 0;
+        EXPECT_EQ(IsPossibleValue(value), expected);
+        EXPECT_EQ(!LineagesOf(value).empty(), expected);
+    }
+}
 
 TEST(ExploreTest, WithoutPreemptionEachStartOrderPrintsItsFixedLines)
 {

@@ -427,15 +427,33 @@ Event* Execution::Record(Event::Kind kind, unsigned taken)
     return &event;
 }
 
-void Execution::Observe(Event::Kind kind, int index, std::uint32_t value, std::uint32_t previous,
-                        std::string_view text)
+namespace {
+
+StepSeen Seen(Event::Kind kind, int index = 0, std::uint32_t value = 0, std::uint32_t previous = 0,
+              std::string_view text = {})
+{
+    StepSeen seen;
+    seen.kind = kind;
+    seen.index = index;
+    seen.value = value;
+    seen.previous = previous;
+    seen.text = text;
+    return seen;
+}
+
+}  // namespace
+
+void Execution::Observe(StepSeen& seen)
 {
     State& s = *state_;
     if (s.options->stateKeys)
-        s.Executing().history.Add(kind | static_cast<std::uint64_t>(index) << 8 |
-                                  static_cast<std::uint64_t>(value) << 32);
-    if (s.observer != nullptr)
-        s.observer->Step({s.onFiber, kind, index, value, previous, text, s.outcome->steps - 1});
+        s.Executing().history.Add(seen.kind | static_cast<std::uint64_t>(seen.index) << 8 |
+                                  static_cast<std::uint64_t>(seen.value) << 32);
+    if (s.observer == nullptr)
+        return;
+    seen.thread = s.onFiber;
+    seen.step = s.outcome->steps - 1;
+    s.observer->Step(seen);
 }
 
 TextHash Execution::StateKey() const
@@ -470,7 +488,8 @@ std::uint32_t Execution::Read(int cell, CodePlace place)
         event->index = static_cast<std::uint8_t>(cell);
         event->value = value;
     }
-    Observe(Event::Read, cell, value, 0, {});
+    StepSeen seen = Seen(Event::Read, cell, value);
+    Observe(seen);
     return value;
 }
 
@@ -487,7 +506,8 @@ void Execution::Write(int cell, std::uint32_t value, CodePlace place)
         event->previous = previous;
     }
     stored = value;
-    Observe(Event::Write, cell, value, previous, {});
+    StepSeen seen = Seen(Event::Write, cell, value, previous);
+    Observe(seen);
 }
 
 void Execution::Insert(std::string_view text, CodePlace place)
@@ -514,7 +534,8 @@ void Execution::Insert(std::string_view text, CodePlace place)
         event->textBegin = static_cast<std::uint32_t>(begin);
         event->textEnd = static_cast<std::uint32_t>(output.size());
     }
-    Observe(Event::Insert, 0, 0, 0, text);
+    StepSeen seen = Seen(Event::Insert, 0, 0, 0, text);
+    Observe(seen);
     if (const std::string* target = s.options->target) {
         const std::string_view inserted = std::string_view(output).substr(begin);
         if (output.size() > target->size() ||
@@ -547,14 +568,16 @@ void Execution::WantLock(int lock, CodePlace place)
         BeforeStep();
         if (Event* event = TakeStep(Event::Lock))
             event->index = static_cast<std::uint8_t>(earlier);
-        Observe(Event::Lock, earlier, 0, 0, {});
+        StepSeen seen = Seen(Event::Lock, earlier);
+        Observe(seen);
     }
     s.Executing().wants |= Bit(lock);
     s.Executing().pending = {Event::Lock, lock, 0, {}, place};
     BeforeStep();
     if (Event* event = TakeStep(Event::Lock))
         event->index = static_cast<std::uint8_t>(lock);
-    Observe(Event::Lock, lock, 0, 0, {});
+    StepSeen seen = Seen(Event::Lock, lock);
+    Observe(seen);
 }
 
 void Execution::DropLock(int lock)
@@ -587,7 +610,8 @@ void Execution::Wait(int condition, int lock, CodePlace place)
     }
     thread.asleepOn = condition;
     s.sleepers[static_cast<std::size_t>(condition)].push_back(thread.id);
-    Observe(Event::Wait, condition, 0, 0, {});
+    StepSeen seen = Seen(Event::Wait, condition);
+    Observe(seen);
     SwitchAway();
     // Notified and chosen: it takes the lock again with its next step.
 }
@@ -609,7 +633,8 @@ void Execution::Notify(int condition, bool all, CodePlace place)
         event->index = static_cast<std::uint8_t>(condition);
         event->value = woken;
     }
-    Observe(Event::Notify, condition, woken, 0, {});
+    StepSeen seen = Seen(Event::Notify, condition, woken);
+    Observe(seen);
 }
 
 void Execution::Enter(CodePlace call)

@@ -272,8 +272,11 @@ private:
     void Contend();
     Event* TakeStep(Event::Kind kind);
     Event* Record(Event::Kind kind, unsigned taken);
-    void Observe(Event::Kind kind, int index, std::uint32_t value, std::uint32_t previous,
-                 std::string_view text);
+    // Tells the lesson's observer of the step just taken; fills in its
+    // thread and number. The step comes by reference, built in the caller's
+    // frame: passed by value it would not fit the registers, and reading it
+    // back whole from the stack stalls each step.
+    void Observe(StepSeen& seen);
     std::optional<ThreadId> Decide();
     TextHash StateKey() const;
     ThreadId NextAfter(ThreadId thread) const;

@@ -15,6 +15,25 @@ namespace {
 struct PossibleValues {
     std::vector<std::uint32_t> values;
     std::vector<Lineage> lineages;
+    // The distinct values again, open-addressed, for the check on every
+    // write of a run: a probe or two, where the sorted table takes a
+    // binary search of unpredictable branches.
+    std::vector<std::uint32_t> slots;
+    std::vector<bool> used;
+
+    static std::size_t SlotOf(std::uint32_t value, std::size_t mask)
+    {
+        return static_cast<std::size_t>((value * 0x9E3779B1u) >> 16) & mask;
+    }
+
+    bool Contains(std::uint32_t value) const
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = SlotOf(value, mask); used[slot]; slot = (slot + 1) & mask)
+            if (slots[slot] == value)
+                return true;
+        return false;
+    }
 
     static const PossibleValues& All()
     {
@@ -34,6 +53,19 @@ struct PossibleValues {
                 table.values.push_back(value);
                 table.lineages.push_back(lineage);
             }
+            // At most a quarter full, so that a probe rarely goes on.
+            std::size_t size = 1;
+            while (size < 4 * table.values.size())
+                size *= 2;
+            table.slots.assign(size, 0);
+            table.used.assign(size, false);
+            for (const std::uint32_t value : table.values) {
+                std::size_t slot = SlotOf(value, size - 1);
+                while (table.used[slot] && table.slots[slot] != value)
+                    slot = (slot + 1) & (size - 1);
+                table.slots[slot] = value;
+                table.used[slot] = true;
+            }
             return table;
         }();
         return all;
@@ -44,7 +76,7 @@ struct PossibleValues {
 
 bool IsPossibleValue(std::uint32_t value)
 {
-    return !LineagesOf(value).empty();
+    return PossibleValues::All().Contains(value);
 }
 
 std::span<const Lineage> LineagesOf(std::uint32_t value)
