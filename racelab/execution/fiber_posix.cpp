@@ -1,21 +1,49 @@
-// Fibers on POSIX systems, with the C library's ucontext. When the code is
-// built with a sanitizer, each switch is announced to it, since it keeps
-// per-stack state that a silent switch would corrupt.
+// Fibers on POSIX systems. A fiber is started once with the C library's
+// ucontext; after that, switching saves and restores only the registers a
+// call must keep (_setjmp and _longjmp), where swapcontext also saves and
+// restores the signal mask with a system call on every switch, which cost
+// explore a sixth of its time. A Reset jumps back to the bottom of the
+// fiber's stack and starts the entry there afresh.
+//
+// When the code is built with a sanitizer, every switch goes through
+// ucontext and is announced to the sanitizer, since it keeps per-stack
+// state that a silent switch would corrupt.
+
+// The checked longjmp refuses a jump to a stack below the current one,
+// which is what a jump into a fiber is.
+#undef _FORTIFY_SOURCE
 
 #include "execution/fiber.h"
 
+#include <csetjmp>
 #include <cstdlib>
 #include <stdexcept>
 #include <ucontext.h>
 
+// GCC says which sanitizer it builds for with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
+#define RACELAB_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define RACELAB_ASAN_FIBERS 1
 #endif
+#endif
 #if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
 #define RACELAB_TSAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RACELAB_TSAN_FIBERS 1
+#endif
+#endif
+#ifdef RACELAB_ASAN_FIBERS
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+#ifdef RACELAB_TSAN_FIBERS
+#include <sanitizer/tsan_interface.h>
+#endif
+#if defined(RACELAB_ASAN_FIBERS) || defined(RACELAB_TSAN_FIBERS)
+#define RACELAB_UCONTEXT_SWITCHES 1
 #endif
 
 namespace racelab {
@@ -27,6 +55,15 @@ struct Fiber::Impl {
     ucontext_t caller{};
     Entry entry = nullptr;
     void* argument = nullptr;
+#ifdef RACELAB_UCONTEXT_SWITCHES
+    bool reset = true;  // the next Resume starts the entry afresh
+#else
+    bool started = false;      // the fiber's stack holds Start's frame
+    bool restart = false;      // the next Resume starts the entry afresh
+    std::jmp_buf home{};       // in Start, before the entry
+    std::jmp_buf suspended{};  // in the fiber's last Suspend
+    std::jmp_buf resumed{};    // in the caller's Resume
+#endif
 #ifdef RACELAB_ASAN_FIBERS
     const void* callerStackBottom = nullptr;
     std::size_t callerStackSize = 0;
@@ -49,8 +86,23 @@ void Start()
 #ifdef RACELAB_ASAN_FIBERS
     __sanitizer_finish_switch_fiber(nullptr, &self.callerStackBottom, &self.callerStackSize);
 #endif
+#ifndef RACELAB_UCONTEXT_SWITCHES
+    // Each Reset comes back here, dropping the frames above.
+    _setjmp(self.home);
+#endif
     self.entry(self.argument);
     std::abort();  // an entry never returns
+}
+
+// Gives the fiber its stack, with Start at its bottom.
+void MakeContext(Fiber::Impl& impl)
+{
+    if (getcontext(&impl.context) != 0)
+        throw std::runtime_error("getcontext failed");
+    impl.context.uc_stack.ss_sp = impl.stack.get();
+    impl.context.uc_stack.ss_size = impl.stackSize;
+    impl.context.uc_link = nullptr;
+    makecontext(&impl.context, &Start, 0);
 }
 
 }  // namespace
@@ -69,28 +121,24 @@ Fiber::~Fiber()
 #endif
 }
 
+#ifdef RACELAB_UCONTEXT_SWITCHES
+
 void Fiber::Reset(Entry entry, void* argument)
 {
     Impl& impl = *impl_;
     impl.entry = entry;
     impl.argument = argument;
-    if (getcontext(&impl.context) != 0)
-        throw std::runtime_error("getcontext failed");
 #ifdef RACELAB_ASAN_FIBERS
     // An abandoned run leaves the poisoned guard zones of frames that never
     // returned; the new run starts on a clean stack.
     __asan_unpoison_memory_region(impl.stack.get(), impl.stackSize);
 #endif
-    impl.context.uc_stack.ss_sp = impl.stack.get();
-    impl.context.uc_stack.ss_size = impl.stackSize;
-    impl.context.uc_link = nullptr;
-    makecontext(&impl.context, &Start, 0);
+    MakeContext(impl);
 #ifdef RACELAB_TSAN_FIBERS
     if (impl.tsanFiber != nullptr)
         __tsan_destroy_fiber(impl.tsanFiber);
     impl.tsanFiber = __tsan_create_fiber(0);
 #endif
-    starting = nullptr;
 }
 
 void Fiber::Resume()
@@ -126,5 +174,42 @@ void Fiber::Suspend()
     __sanitizer_finish_switch_fiber(fakeStack, &impl.callerStackBottom, &impl.callerStackSize);
 #endif
 }
+
+#else
+
+void Fiber::Reset(Entry entry, void* argument)
+{
+    Impl& impl = *impl_;
+    impl.entry = entry;
+    impl.argument = argument;
+    impl.restart = impl.started;
+}
+
+void Fiber::Resume()
+{
+    Impl& impl = *impl_;
+    if (_setjmp(impl.resumed) != 0)
+        return;  // the fiber suspended itself
+    if (!impl.started) {
+        impl.started = true;
+        starting = &impl;
+        MakeContext(impl);
+        setcontext(&impl.context);
+    }
+    if (impl.restart) {
+        impl.restart = false;
+        _longjmp(impl.home, 1);
+    }
+    _longjmp(impl.suspended, 1);
+}
+
+void Fiber::Suspend()
+{
+    Impl& impl = *impl_;
+    if (_setjmp(impl.suspended) == 0)
+        _longjmp(impl.resumed, 1);
+}
+
+#endif
 
 }  // namespace racelab
