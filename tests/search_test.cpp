@@ -65,6 +65,42 @@ TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
     }
 }
 
+// Stopped at its bound, the search in the order of preemptions claims that
+// no schedule with fewer than some number prints the text; each text here
+// has a fewest that every schedule up to two preemptions, run one by one,
+// gives, and the search is stopped at a share of the states it takes to
+// prove that, the last just before it would. Where the search goes on and
+// finds a schedule, it prints the text and is the fewest only if said so.
+TEST(SearchTest, StoppedAtItsBoundItRulesOutNoMoreThanTheFewest)
+{
+    const auto fewest = FewestByBruteForce(kBruteForcePreemptions);
+    std::mt19937 random(17);
+    std::size_t texts = 0;
+    for (const auto& [output, k] : fewest) {
+        if (k == 0 || random() % LightOrFull(40u, 400u) != 0)
+            continue;
+        SCOPED_TRACE(output);
+        ++texts;
+        const TextSearchResult whole = FindSchedule(SetupOf("none"), output);
+        ASSERT_TRUE(whole.fewestProven);
+        for (const std::uint64_t states : {whole.states / 8, whole.states / 2, whole.states - 1}) {
+            SCOPED_TRACE(states);
+            const TextSearchLimits limits{static_cast<std::size_t>(states), 200'000, 50'000,
+                                          300'000};
+            const TextSearchResult found = FindSchedule(SetupOf("none"), output, limits);
+            EXPECT_LE(found.fewestAtLeast, static_cast<int>(k))
+                << "a schedule with " << k << " preemptions prints it";
+            if (found.schedule) {
+                EXPECT_EQ(Printed(*found.schedule), output);
+                if (found.fewestProven) {
+                    EXPECT_EQ(found.schedule->Preemptions(), k);
+                }
+            }
+        }
+    }
+    EXPECT_GT(texts, LightOrFull(4u, 40u));
+}
+
 // A random schedule with 5 to 30 preemptions, and its output.
 std::pair<Schedule, std::string> RandomRun(std::mt19937& random, bool stretch)
 {
