@@ -136,6 +136,56 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
     }
 }
 
+// What one worker did in a run, step by step: the element it read or
+// wrote and the value, or the text it inserted.
+std::vector<std::string> StepsOf(const Schedule& schedule, Worker worker)
+{
+    Execution execution(SetupOf("none"));
+    Outcome outcome;
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, outcome);
+    std::vector<std::string> steps;
+    for (const Event& event : outcome.events) {
+        if (event.thread != worker)
+            continue;
+        if (event.kind == Event::Insert)
+            steps.push_back(
+                "inserts " +
+                outcome.output.substr(event.textBegin, event.textEnd - event.textBegin));
+        else
+            steps.push_back(std::string(event.kind == Event::Read ? "reads [" : "writes [") +
+                            std::to_string(event.index) + "] = " + std::to_string(event.value));
+    }
+    return steps;
+}
+
+// A schedule that the depth-first search finds has preemptions to spare,
+// and is compacted: its steps that depend on each other keep their order,
+// and so each worker takes the same steps, reading and writing the same
+// values, and the text is the same. Random schedules with many
+// preemptions, compacted, replayed step by step; nearly all of them switch
+// between steps on different elements somewhere, and have fewer
+// preemptions compacted.
+TEST(SearchTest, ACompactedScheduleReadsAndWritesWhatTheScheduleDid)
+{
+    std::mt19937 random(19);
+    constexpr int kSchedules = LightOrFull(200, 1000);
+    int compacted = 0;
+    for (int i = 0; i < kSchedules; ++i) {
+        const Schedule made = ManyPreemptions(random, i % 2 == 0);
+        SCOPED_TRACE(Named(made));
+        const auto fewer = Compacted(SetupOf("none"), made, Printed(made));
+        if (!fewer)
+            continue;
+        ++compacted;
+        EXPECT_LT(fewer->Preemptions(), made.Preemptions());
+        for (const Worker worker : {kSort, kMultiply})
+            EXPECT_EQ(StepsOf(*fewer, worker), StepsOf(made, worker)) << Named(*fewer);
+    }
+    EXPECT_GT(compacted, kSchedules * 3 / 4);
+}
+
 #ifndef LIGHT_EXPLORATION  // a text not found costs the search's whole bound
 // A text whose values leave eight ways to split it between the workers:
 // one is found in a few thousand states, five are ruled out in fewer than
