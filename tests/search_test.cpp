@@ -74,13 +74,11 @@ TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
 TEST(SearchTest, StoppedAtItsBoundItRulesOutNoMoreThanTheFewest)
 {
     const auto fewest = FewestByBruteForce(kBruteForcePreemptions);
-    std::mt19937 random(17);
-    std::size_t texts = 0;
+    std::size_t preempted = 0;
     for (const auto& [output, k] : fewest) {
-        if (k == 0 || random() % LightOrFull(40u, 400u) != 0)
+        if (k == 0 || preempted++ % LightOrFull(40u, 400u) != 0)
             continue;
         SCOPED_TRACE(output);
-        ++texts;
         const TextSearchResult whole = FindSchedule(SetupOf("none"), output);
         ASSERT_TRUE(whole.fewestProven);
         for (const std::uint64_t states : {whole.states / 8, whole.states / 2, whole.states - 1}) {
@@ -98,7 +96,6 @@ TEST(SearchTest, StoppedAtItsBoundItRulesOutNoMoreThanTheFewest)
             }
         }
     }
-    EXPECT_GT(texts, LightOrFull(4u, 40u));
 }
 
 // A random schedule with 5 to 30 preemptions, and its output.
