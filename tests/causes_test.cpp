@@ -296,6 +296,32 @@ bool UndoneBy(const Variant& placement, const std::vector<Worker>& workers, std:
     return undoes;
 }
 
+// Whether moving the other worker's steps out of the stretch of a lost
+// update, to `side`, undoes the damage it did: the lost value stays, the
+// lost doubling survives, or the sorted line is in order at the cause's
+// position.
+bool LostUpdateUndone(const Variant& placement, const Outcome& traced, const Cause& cause,
+                      Side side, Replays& replays)
+{
+    const auto& s = cause.steps;
+    const auto [from, to] = Stretch(traced, s[0], s[3]);
+    const auto undoneBy = [&](const auto& undone) {
+        return UndoneBy(placement, WorkersOf(traced), from, to, side, replays, undone);
+    };
+    switch (DamageOf(cause)) {
+    case Damage::ValueLost: {
+        const int lineage = Lineage(traced.events[s[3]].previous);
+        return undoneBy([&](const Outcome& run) { return Present(run, lineage); });
+    }
+    case Damage::DoublingLost: {
+        const std::size_t number = DoublingNumber(traced, s[3]);
+        return undoneBy([&](const Outcome& run) { return Survives(run, number); });
+    }
+    default:
+        return undoneBy([&](const Outcome& run) { return InOrder(run, cause.position); });
+    }
+}
+
 void CheckCause(const Variant& placement, const Outcome& traced, const Cause& cause,
                 Replays& replays)
 {
@@ -426,23 +452,13 @@ void CheckCause(const Variant& placement, const Outcome& traced, const Cause& ca
         EXPECT_TRUE(Writes(traced, s[1], Other(writer), cell));
         EXPECT_TRUE(Writes(traced, s[2], Other(writer), cell));
         EXPECT_TRUE(s[0] < s[1] && s[1] <= s[2] && s[2] < s[3]);
-        const auto [from, to] = Stretch(traced, s[0], s[3]);
         if (DamageOf(cause) == Damage::ValueLost) {
             EXPECT_EQ(events[s[2]].value, events[s[3]].previous);
-            EXPECT_TRUE(undoneBy(from, to, Side::Either, [&](const Outcome& run) {
-                return Present(run, Lineage(events[s[3]].previous));
-            })) << "undone, the lost value stays";
-        } else if (DamageOf(cause) == Damage::DoublingLost) {
-            const std::size_t number = DoublingNumber(traced, s[3]);
-            EXPECT_TRUE(undoneBy(from, to, Side::Either,
-                                 [&](const Outcome& run) { return Survives(run, number); }))
-                << "undone, doubling " << number << " is not lost";
-        } else {
+        } else if (DamageOf(cause) != Damage::DoublingLost) {
             ASSERT_EQ(DamageOf(cause), Damage::SortedNotAscending);
-            EXPECT_TRUE(undoneBy(from, to, Side::Either,
-                                 [&](const Outcome& run) { return InOrder(run, cause.position); }))
-                << "steps " << from + 1 << " to " << to + 1;
         }
+        EXPECT_TRUE(LostUpdateUndone(placement, traced, cause, Side::Either, replays))
+            << "undone, the value or the doubling stays, or the line is in order there";
         return;
     }
     }
@@ -581,6 +597,38 @@ TEST(CausesTest, WithLocksAnUndoingThatCannotBeTakenCountsForNothing)
         const DamageSet damage = CheckRun(Placement(c.placement), c.schedule, true, replays);
         EXPECT_TRUE(damage.Has(Damage::SortedNotAscending));
         EXPECT_GT(replays.blocked, 0u) << "its cause can be undone one way only";
+    }
+}
+
+// A lost update may be undone one way only: the other worker's steps moved
+// out of its stretch to before it undo the damage and moved to after it do
+// not, or the other way round. In each run here the damage has such a
+// cause, and it is named all the same.
+TEST(CausesTest, ACauseUndoneOneWayOnlyIsNamed)
+{
+    const struct {
+        Schedule schedule;
+        Damage damage;
+        Side undoes;
+    } cases[] = {
+        {Preempting(kMultiply, {197, 377}), Damage::SortedNotAscending, Side::After},
+        {Preempting(kSort, {75, 198}), Damage::DoublingLost, Side::After},
+        {Preempting(kSort, {75, 238, 368}), Damage::SortedNotAscending, Side::Before},
+        {Preempting(kSort, {77, 260, 436}), Damage::DoublingLost, Side::Before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Describe(c.schedule, ArrayLesson().ThreadNames()));
+        const Outcome traced = Traced(Placement("none"), c.schedule);
+        ASSERT_TRUE(traced.damage.Has(c.damage));
+        const auto causes = ArrayLesson().FindCauses(Placement("none"), traced);
+        const Cause* cause = CauseOf(causes, c.damage);
+        ASSERT_NE(cause, nullptr) << "no cause for " << DamageText(c.damage);
+        ASSERT_EQ(MechanismOf(*cause), Mechanism::LostUpdate);
+        Replays replays;
+        EXPECT_TRUE(LostUpdateUndone(Placement("none"), traced, *cause, c.undoes, replays));
+        EXPECT_FALSE(LostUpdateUndone(Placement("none"), traced, *cause,
+                                      c.undoes == Side::After ? Side::Before : Side::After,
+                                      replays));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,58 @@ TEST(RacelabProgramTest, RunJudgesTheBytesTheProgramWrote)
             << result.standardOutput;
         EXPECT_TRUE(Contains(result.standardOutput, "1 distinct output;")) << result.standardOutput;
         EXPECT_EQ(ReadWholeFile(dir.Path() / "kept" / "1.txt"), kRacy);
+    }
+}
+
+// The words after the kind's name in its row of run's table.
+std::vector<std::string> TableRow(const std::string& report, const std::string& kind)
+{
+    const std::size_t at = report.find("\n  " + kind + " ");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + 3 + kind.size();
+    std::istringstream row(report.substr(from, report.find('\n', from) - from));
+    std::vector<std::string> words;
+    for (std::string word; row >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Every count in run's report is of runs: a stand-in prints three outputs
+// by turns, 3, 2 and 1 times in 6 runs, and the histogram's runs and
+// shares, the racy runs, and each kind's certain and possible runs in the
+// table count each run that printed the output, not the output once.
+TEST(RacelabProgramTest, RunCountsRunsNotDistinctOutputs)
+{
+    const TempDir dir;
+    Launch launch{RACELAB_PROGRAM,
+                  {"run", "galmee", "6", "--pipe", "--program", NativePath(TURNS_GALMEE_PROGRAM)}};
+    launch.extraEnvironment = {"GALMEE_TURNS=" + NativePath(dir.Path() / "turns.txt")};
+    const ProgramResult result = RunProgram(launch);
+    const std::string& report = result.standardOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    for (const char* row :
+         {"      3   50.0%  #1     certain: ", "      2   33.3%  #2     possible: ",
+          "      1   16.7%  #3     as with the lock"})
+        EXPECT_TRUE(Contains(report, kLineEnd + row)) << row << "\n" << report;
+    EXPECT_TRUE(Contains(report, "3 distinct outputs; 5 runs (83.3%) printed what mutu never can"))
+        << report;
+    const struct {
+        const char* kind;
+        const char* certain;
+        const char* possible;
+    } rows[] = {
+        {"lines in an order that no locked run prints", "3", "0"},
+        {"text of both workers' array lines inside one line", "3", "0"},
+        {"\"Unsortiertes Array: \" shows doublings under way", "3", "0"},
+        {"a value overwritten and lost, another twice", "0", "2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const auto words = TableRow(report, row.kind);
+        ASSERT_EQ(words.size(), 3u) << report;
+        EXPECT_EQ(words[0], row.certain);
+        EXPECT_EQ(words[1], row.possible);
     }
 }
 

@@ -65,6 +65,39 @@ TEST(SearchTest, FindsTheFewestPreemptionsThatEveryScheduleNeeds)
     }
 }
 
+// Stopped at its bound, the search in the order of preemptions claims that
+// no schedule with fewer than some number prints the text; each text here
+// has a fewest that every schedule up to two preemptions, run one by one,
+// gives, and the search is stopped at a share of the states it takes to
+// prove that, the last just before it would. Where the search goes on and
+// finds a schedule, it prints the text and is the fewest only if said so.
+TEST(SearchTest, StoppedAtItsBoundItRulesOutNoMoreThanTheFewest)
+{
+    const auto fewest = FewestByBruteForce(kBruteForcePreemptions);
+    std::size_t preempted = 0;
+    for (const auto& [output, k] : fewest) {
+        if (k == 0 || preempted++ % LightOrFull(40u, 400u) != 0)
+            continue;
+        SCOPED_TRACE(output);
+        const TextSearchResult whole = FindSchedule(SetupOf("none"), output);
+        ASSERT_TRUE(whole.fewestProven);
+        for (const std::uint64_t states : {whole.states / 8, whole.states / 2, whole.states - 1}) {
+            SCOPED_TRACE(states);
+            const TextSearchLimits limits{static_cast<std::size_t>(states), 200'000, 50'000,
+                                          300'000};
+            const TextSearchResult found = FindSchedule(SetupOf("none"), output, limits);
+            EXPECT_LE(found.fewestAtLeast, static_cast<int>(k))
+                << "a schedule with " << k << " preemptions prints it";
+            if (found.schedule) {
+                EXPECT_EQ(Printed(*found.schedule), output);
+                if (found.fewestProven) {
+                    EXPECT_EQ(found.schedule->Preemptions(), k);
+                }
+            }
+        }
+    }
+}
+
 // A random schedule with 5 to 30 preemptions, and its output.
 std::pair<Schedule, std::string> RandomRun(std::mt19937& random, bool stretch)
 {
@@ -98,6 +131,56 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
         ASSERT_TRUE(found.schedule.has_value());
         CheckFoundOrBound(output, found);
     }
+}
+
+// What one worker did in a run, step by step: the element it read or
+// wrote and the value, or the text it inserted.
+std::vector<std::string> StepsOf(const Schedule& schedule, Worker worker)
+{
+    Execution execution(SetupOf("none"));
+    Outcome outcome;
+    RunOptions options;
+    options.trace = true;
+    execution.Run(schedule, options, outcome);
+    std::vector<std::string> steps;
+    for (const Event& event : outcome.events) {
+        if (event.thread != worker)
+            continue;
+        if (event.kind == Event::Insert)
+            steps.push_back(
+                "inserts " +
+                outcome.output.substr(event.textBegin, event.textEnd - event.textBegin));
+        else
+            steps.push_back(std::string(event.kind == Event::Read ? "reads [" : "writes [") +
+                            std::to_string(event.index) + "] = " + std::to_string(event.value));
+    }
+    return steps;
+}
+
+// A schedule that the depth-first search finds has preemptions to spare,
+// and is compacted: its steps that depend on each other keep their order,
+// and so each worker takes the same steps, reading and writing the same
+// values, and the text is the same. Random schedules with many
+// preemptions, compacted, replayed step by step; nearly all of them switch
+// between steps on different elements somewhere, and have fewer
+// preemptions compacted.
+TEST(SearchTest, ACompactedScheduleReadsAndWritesWhatTheScheduleDid)
+{
+    std::mt19937 random(19);
+    constexpr int kSchedules = LightOrFull(200, 1000);
+    int compacted = 0;
+    for (int i = 0; i < kSchedules; ++i) {
+        const Schedule made = ManyPreemptions(random, i % 2 == 0);
+        SCOPED_TRACE(Named(made));
+        const auto fewer = Compacted(SetupOf("none"), made, Printed(made));
+        if (!fewer)
+            continue;
+        ++compacted;
+        EXPECT_LT(fewer->Preemptions(), made.Preemptions());
+        for (const Worker worker : {kSort, kMultiply})
+            EXPECT_EQ(StepsOf(*fewer, worker), StepsOf(made, worker)) << Named(*fewer);
+    }
+    EXPECT_GT(compacted, kSchedules * 3 / 4);
 }
 
 #ifndef LIGHT_EXPLORATION  // a text not found costs the search's whole bound

@@ -127,4 +127,34 @@ TEST(VerdictTest, CertainAndPossibleHoldWhereTheSearchGivesUp)
         CheckVerdict(entry->first, entry->second.damage, JudgeText(entry->first, none));
 }
 
+// Runs with many preemptions break into each other's lines in more ways
+// than those with two. A kind that the verdict calls certain every run that
+// prints the text shows, and so the run that printed it. The order in which
+// the lines begin and a line begun before the other's line end the text
+// alone shows: what the run shows of them is certain. The search is
+// stopped at once.
+TEST(VerdictTest, CertainHoldsForTheRunOfManyPreemptionsThatPrintedTheText)
+{
+    constexpr int kRuns = LightOrFull(100, 1000);
+    const TextSearchLimits none{1, 1, 1};
+    std::mt19937 random(23);
+    Execution execution(SetupOf("none"));
+    Outcome outcome;
+    for (int i = 0; i < kRuns; ++i) {
+        const Schedule made = ManyPreemptions(random, i % 2 == 0);
+        execution.Run(made, {}, outcome);
+        SCOPED_TRACE(outcome.output);
+        const Verdict verdict = JudgeText(outcome.output, none);
+        for (int kind = 0; kind < kDamageKinds; ++kind) {
+            const auto damage = static_cast<Damage>(kind);
+            if (verdict.certain.Has(damage)) {
+                EXPECT_TRUE(outcome.damage.Has(damage)) << DamageText(damage) << " is certain";
+            }
+        }
+        for (const Damage damage : {Damage::LineOrder, Damage::MixedLines})
+            EXPECT_EQ(verdict.certain.Has(damage), outcome.damage.Has(damage))
+                << DamageText(damage);
+    }
+}
+
 }  // namespace

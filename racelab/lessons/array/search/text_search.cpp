@@ -509,8 +509,8 @@ std::optional<std::vector<Worker>> LeastPreemptedChoices(const FixedOrder& order
     return choices;
 }
 
-// The schedule with the fewest preemptions among those that keep every
-// pair of dependent steps of this one in its order: they print the same.
+}  // namespace
+
 std::optional<Schedule> Compacted(const Setup& setup, const Schedule& schedule,
                                   const std::string& text)
 {
@@ -527,6 +527,8 @@ std::optional<Schedule> Compacted(const Setup& setup, const Schedule& schedule,
         return std::nullopt;
     return compacted;
 }
+
+namespace {
 
 // What the search learnt of one part of the text's prospects.
 struct Decision {

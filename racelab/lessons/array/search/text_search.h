@@ -50,6 +50,16 @@ struct TextSearchLimits {
 TextSearchResult FindSchedule(const Setup& setup, const std::string& text,
                               const TextSearchLimits& limits = {});
 
+// The schedule with the fewest preemptions among those that keep every
+// pair of dependent steps of `schedule` in its order (two steps on one
+// element, one of them a write; two insertions; a lock taken or left): each
+// worker takes the same steps, every read reads what it read, and the text
+// is the same. Nothing where no such schedule has fewer preemptions, or
+// `schedule` does not print `text`. A schedule that the depth-first search
+// finds is compacted so.
+std::optional<Schedule> Compacted(const Setup& setup, const Schedule& schedule,
+                                  const std::string& text);
+
 // What each worker inserted (the sort's text, then multiply's), in CR LF,
 // in every schedule that prints the text: which of its pieces each worker
 // printed, in all the ways there are. Empty when no schedule prints it;
