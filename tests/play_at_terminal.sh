@@ -14,6 +14,9 @@ command -v tmux > /dev/null ||
 server=racelab-play-test-$$
 tmux() { command tmux -L "$server" "$@"; }
 trap 'tmux kill-server 2> /dev/null || true' EXIT
+# A session that outlives each game's, so that the server does not shut down
+# when a game's session ends, while the next one starts.
+tmux new-session -d -s keep "sleep 600"
 
 screen() { tmux capture-pane -p -t play; }
 # Waits for the screen to show the text: at most 60 s, for a build under a
