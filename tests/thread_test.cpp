@@ -196,17 +196,22 @@ struct Outside {
     std::promise<void> begun;
     std::promise<void> gate;
     std::atomic<bool> passedGate{false};
-    std::promise<void> threadGone;
 };
 
-// Sets the promise when the thread that made it ends, after everything the
+// Set by the worker's thread as the last thing it does with anything of
+// the test's: the test, and with it the process, may end as soon as it sees
+// it, and a flag of static storage is still there while the thread goes on
+// out.
+std::atomic<bool> theOutlivedThreadGone{false};
+
+// Sets the flag when the thread that made it ends, after everything the
 // thread itself lets go of on its way out.
 struct SignalAtThreadExit {
-    std::shared_ptr<Outside> outside;
+    bool armed = false;
     ~SignalAtThreadExit()
     {
-        if (outside)
-            outside->threadGone.set_value();
+        if (armed)
+            theOutlivedThreadGone = true;
     }
 };
 
@@ -220,7 +225,7 @@ private:
     {
         const std::shared_ptr<Outside> outside = outside_;
         thread_local SignalAtThreadExit atExit;
-        atExit.outside = outside;
+        atExit.armed = true;
         auto gate = outside->gate.get_future();
         outside->begun.set_value();
         // From here on the object may be gone.
@@ -236,7 +241,6 @@ TEST(FiloxTest, DestroyingARunningWorkerThrowsAndLeavesItsThreadToRunOn)
 {
     const auto outside = std::make_shared<Outside>();
     auto begun = outside->begun.get_future();
-    auto threadGone = outside->threadGone.get_future();
     std::optional<ThreadError::Type> thrown;
     try {
         OutlivedWorker worker(outside);
@@ -251,7 +255,10 @@ TEST(FiloxTest, DestroyingARunningWorkerThrowsAndLeavesItsThreadToRunOn)
     // The gate opens only now: a destructor that had waited for the thread
     // would have waited until Run() gave up.
     outside->gate.set_value();
-    ASSERT_EQ(threadGone.wait_for(kPatience), std::future_status::ready);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!theOutlivedThreadGone && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(theOutlivedThreadGone) << "the worker's thread did not end";
     EXPECT_TRUE(outside->passedGate) << "the destructor waited for Run() to end";
 }
 
