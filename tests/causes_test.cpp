@@ -304,9 +304,10 @@ bool LostUpdateUndone(const Variant& placement, const Outcome& traced, const Cau
                       Side side, Replays& replays)
 {
     const auto& s = cause.steps;
-    const auto [from, to] = Stretch(traced, s[0], s[3]);
+    const auto stretch = Stretch(traced, s[0], s[3]);
     const auto undoneBy = [&](const auto& undone) {
-        return UndoneBy(placement, WorkersOf(traced), from, to, side, replays, undone);
+        return UndoneBy(placement, WorkersOf(traced), stretch.first, stretch.second, side, replays,
+                        undone);
     };
     switch (DamageOf(cause)) {
     case Damage::ValueLost: {
