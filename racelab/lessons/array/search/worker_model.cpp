@@ -4,8 +4,7 @@
 
 namespace racelab::array_lesson {
 
-WorkerModel::WorkerModel(const Setup& setup, Worker worker)
-    : body_(setup.bodies[worker]), worker_(worker)
+WorkerModel::WorkerModel(const Setup& setup, Worker worker) : body_(setup.bodies[worker])
 {
     nodes_.push_back({});
     Record(kRoot, {});

@@ -87,7 +87,6 @@ private:
     void Record(Node node, std::vector<std::uint32_t> script);
 
     Body body_;
-    Worker worker_;
     std::vector<NodeData> nodes_;
     std::vector<ModelStep> steps_;
     std::string text_;
