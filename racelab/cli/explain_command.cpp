@@ -98,7 +98,7 @@ int Tell(const ExplainCommand& command, const Explanation& explanation)
             return Refuse(*failed);
         }
         SayLine();
-        SayLine("The picture of this schedule is in " + command.svg + ".");
+        SayLine("The picture of " + explanation.pictured + " is in " + command.svg + ".");
     }
     runtime::cout.Flush();
     return explanation.ExitStatus();

@@ -60,6 +60,10 @@ struct ExploredLesson::KnownLines {
     // Each known line by its text without blanks; empty where two differ
     // only in their blanks.
     std::map<std::string, std::string> byLetters;
+    // The first lines of every output, and every run of lines that an
+    // output begins with, each line ended by "\n".
+    std::set<std::string> firsts;
+    std::set<std::string> beginnings;
 };
 
 ExploredLesson::ExploredLesson() = default;
@@ -88,9 +92,16 @@ const ExploredLesson::KnownLines& ExploredLesson::Known() const
     }
     auto known = std::make_unique<KnownLines>();
     for (const Variant& variant : Variants())
-        for (const RunEnd& end : Every(variant).ends)
-            for (std::string& line : OutputLines(end.output))
+        for (const RunEnd& end : Every(variant).ends) {
+            std::string beginning;
+            for (std::string& line : OutputLines(end.output)) {
+                if (beginning.empty())
+                    known->firsts.insert(line);
+                beginning += line + "\n";
+                known->beginnings.insert(beginning);
                 known->exact.insert(std::move(line));
+            }
+        }
     for (const std::string& line : known->exact) {
         const auto [at, added] = known->byLetters.try_emplace(WithoutBlanks(line), line);
         if (!added && at->second != line)
@@ -226,6 +237,37 @@ std::string ExploredLesson::Afterwards(const Outcome& traced) const
 }
 
 // --- printed texts ------------------------------------------------------
+
+std::optional<std::string> ExploredLesson::Printed(std::string_view line) const
+{
+    const KnownLines& known = Known();
+    if (known.exact.count(std::string(line)) != 0)
+        return std::string(line);
+    if (Trimmed(line).empty())
+        return std::nullopt;
+    const auto at = known.byLetters.find(WithoutBlanks(line));
+    if (at == known.byLetters.end() || at->second.empty())
+        return std::nullopt;
+    return at->second;
+}
+
+bool ExploredLesson::IsOwnLine(std::string_view line) const
+{
+    return Printed(line).has_value();
+}
+
+bool ExploredLesson::BeginsAnotherRun(const std::vector<std::string>& run,
+                                      std::string_view line) const
+{
+    const KnownLines& known = Known();
+    const auto printed = Printed(line);
+    if (!printed || known.firsts.count(*printed) == 0)
+        return false;
+    std::string beginning;
+    for (const std::string& before : run)
+        beginning += Printed(before).value_or(before) + "\n";
+    return known.beginnings.count(beginning + *printed + "\n") == 0;
+}
 
 Reading ExploredLesson::ReadOutput(std::string_view bytes) const
 {
