@@ -295,15 +295,15 @@ Reading ExploredLesson::ReadOutput(std::string_view bytes) const
             printed.emplace_back();
         }
     }
-    const auto first = std::find_if(printed.begin(), printed.end(),
-                                    [](const auto& line) { return line.has_value(); });
+    // An empty line that some run prints does not begin or end an output:
+    // the blank lines around a copy are no part of it.
+    const auto holdsText = [](const auto& line) { return line.has_value() && !line->empty(); };
+    const auto first = std::find_if(printed.begin(), printed.end(), holdsText);
     if (first == printed.end()) {
         reading.kind = Reading::Kind::NoOutput;
         return reading;
     }
-    const auto last = std::find_if(printed.rbegin(), printed.rend(), [](const auto& line) {
-                          return line.has_value();
-                      }).base();
+    const auto last = std::find_if(printed.rbegin(), printed.rend(), holdsText).base();
 
     ReadText text;
     std::size_t unknown = 0;

@@ -50,9 +50,12 @@ PastedReading ReadPasted(const Lesson& lesson, std::string_view bytes)
         pasted.lines.emplace_back(run.firstLine, run.lastLine);
     }
     if (pasted.runs.size() <= 1) {
+        // What a console's copy holds, the lesson reads as it always did.
         Reading whole = lesson.ReadOutput(bytes);
         const bool runRead = pasted.runs.size() == 1 && !pasted.runs.front().candidates.empty();
-        if (ReadWhole(whole) || (whole.kind == Reading::Kind::Text && !runRead)) {
+        if ((ReadWhole(whole) && !found.beyondConsoleCopy) ||
+            (whole.kind == Reading::Kind::Text && !runRead && !pasted.runs.empty() &&
+             !found.beyondConsoleCopy)) {
             pasted.runs.assign(1, std::move(whole));
             pasted.lines.assign(1, {0, copy.read.lines.empty() ? 0 : copy.read.lines.size() - 1});
             return pasted;

@@ -416,7 +416,8 @@ std::string FoundInstead(const std::vector<Line>& lines)
     std::string shown = first->text.substr(0, kShown);
     if (first->text.size() > kShown)
         shown += "...";
-    return Listed(OtherLines(lines, {})) + ", the first \"" + shown + "\"";
+    const std::vector<std::string> kinds = OtherLines(lines, {});
+    return (kinds.empty() ? std::string() : Listed(kinds) + ", ") + "the first \"" + shown + "\"";
 }
 
 }  // namespace
@@ -470,6 +471,9 @@ PastedText FindRuns(std::string_view decoded, const OwnLines& own)
                           " as blanks");
     if (unmarked.tabs > 0)
         changes.push_back("read " + Plural(unmarked.tabs, "tab", "tabs") + " as blanks");
+    pasted.beyondConsoleCopy = !changes.empty() ||
+        std::any_of(unmarked.lines.begin(), unmarked.lines.end(),
+                    [](const Line& line) { return line.kind == LineKind::Logger; });
     const std::vector<std::string> others = OtherLines(unmarked.lines, splitter.Taken());
     if (!others.empty())
         changes.push_back("dropped what is not the output: " + Listed(others));

@@ -45,6 +45,9 @@ struct PastedText {
     // What was taken away from the text, one phrase each ("took away the
     // quote markers of a mail reply"); empty when nothing was.
     std::vector<std::string> changes;
+    // Whether more was taken away than whole lines of prompts, blanks and
+    // words around the output: what a copy of a console never holds.
+    bool beyondConsoleCopy = false;
     // Where no line is the programs' own: what the text holds instead, in
     // a few words ("3 lines: a shell's prompts and ...").
     std::string foundInstead;
