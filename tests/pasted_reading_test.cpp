@@ -373,6 +373,17 @@ TEST(PastedReadingTest, OnlyWhatNoScheduleCanPrintIsSaidToBeSo)
           "prints.\n"})
         EXPECT_NE(mixed.text.find(said), std::string::npos) << said << "\n" << mixed.text;
 
+    // Well formed, but printed by no schedule: with its blanks made one,
+    // a spacing that some schedule prints cannot be ruled out.
+    std::string notAscending = locked;
+    notAscending.replace(notAscending.find("8 23 67"), 4, "23 8");
+    const Explanation collapsed = Explain("galmee", EachLine({notAscending}, Collapsed));
+    EXPECT_EQ(collapsed.status, Explanation::Status::NotFound);
+    EXPECT_TRUE(collapsed.text.starts_with(
+        "Not read in every way that a copy allows (the spacing was not kept); no schedule of "
+        "galmee's workers prints any of the"))
+        << collapsed.text;
+
     const struct {
         const char* name;
         const char* program;

@@ -177,9 +177,9 @@ private:
 enum class LineKind { Blank, Own, Prompt, Logger, Fence, Other };
 
 struct Line {
-    std::string lead;    // the blanks and tabs before it
-    std::string text;    // after them, without quote markers, tabs made blanks
-    std::size_t indent;  // columns before it, a tab taking kTabWidth
+    std::string lead;        // the blanks and tabs before it
+    std::string text;        // after them, without quote markers, tabs made blanks
+    std::size_t indent = 0;  // columns before it, a tab taking kTabWidth
     LineKind kind = LineKind::Other;
 
     // The line without `columns` of its indentation; tabs left made blanks.
@@ -225,13 +225,18 @@ struct Unmarked {
     std::size_t fences = 0;
 };
 
+// Takes the quote markers from the line's start, each with the blank after
+// it, and says how many there were. Four blanks before a ">" make it a
+// code block's, not a marker.
 std::size_t TakeQuoteMarkers(std::string& text)
 {
+    constexpr std::size_t kMostBlanksBefore = 3;
     std::size_t at = 0;
     std::size_t levels = 0;
     std::size_t after = 0;
     for (;;) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t') && at - after < 4)
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t') &&
+               at - after < kMostBlanksBefore)
             ++at;
         if (at >= text.size() || text[at] != '>')
             break;
@@ -457,7 +462,7 @@ PastedText FindRuns(std::string_view decoded, const OwnLines& own)
                           Plural(unmarked.quoteLevels, "level", "levels") + ")");
     if (unmarked.fences > 0)
         changes.push_back(
-            "took away the code fence around it" +
+            "took away the code fence" +
             (unmarked.fenceLanguage.empty() ? std::string() : " (" + unmarked.fenceLanguage + ")"));
     if (splitter.Indentation() > 0)
         changes.push_back("took away the indentation before each line (" +

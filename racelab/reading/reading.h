@@ -31,9 +31,11 @@ struct Reading {
     Kind kind = Kind::Text;
     // The texts it may have been, fewest changes first; empty when none is.
     std::vector<ReadText> candidates;
-    // Every way that a copy allows was tried; when false, the bound on
-    // them was reached, and a text not among the candidates may be.
+    // Every way that a copy allows was tried; when false, a text not among
+    // the candidates may be, for the reason said: the bound on them was
+    // reached ("too many"), or the copy lost what would tell them apart.
     bool complete = true;
+    std::string incomplete = "too many";
     // When no way of reading gives an output's form: why its most direct
     // reading has none ("346 is neither ..."), and the line of the
     // learner's text where it shows, from 0, where one does; the changes

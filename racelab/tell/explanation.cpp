@@ -128,9 +128,8 @@ std::string NoWayToRead(const Reading& reading, const std::string& workers)
     std::string said = reading.complete
         ? "No schedule of " + workers +
             " prints this text, read in every way that a copy allows: " + reading.Why() + ".\n"
-        : "Not read in every way that a copy allows (too many); none of the ways tried is a "
-          "text that the workers print: " +
-            reading.Why() + ".\n";
+        : "Not read in every way that a copy allows (" + reading.incomplete +
+            "); none of the ways tried is a text that the workers print: " + reading.Why() + ".\n";
     if (!reading.reasonChanges.empty())
         said += "Read with these changes: " + Listed(reading.reasonChanges) + ".\n";
     return said;
@@ -148,9 +147,10 @@ std::string NoScheduleFound(const Reading& reading, const Searches& searches,
         return "No schedule of " + workers + " prints this text" + readings +
             ": every schedule that could was ruled out (" + Searched(found, seconds) + ").";
     if (searches.ruledOut)
-        return "Not read in every way that a copy allows (too many); no schedule of " + workers +
-            " prints any of the " + std::to_string(reading.candidates.size()) + " ways tried (" +
-            Searched(found, seconds) + ").";
+        return "Not read in every way that a copy allows (" + reading.incomplete +
+            "); no schedule of " + workers + " prints any of the " +
+            std::to_string(reading.candidates.size()) + " ways tried (" + Searched(found, seconds) +
+            ").";
     return "Not found within the search's bound (" + Searched(found, seconds) +
         "): no schedule of " + workers + " that the search reached prints this text" + readings +
         ", and it could not reach them all.";
@@ -324,7 +324,7 @@ std::string Summary(const Lesson& lesson, const Variant& variant, const std::vec
         parts.push_back(std::to_string(ruledOut) + " that no schedule of " +
                         lesson.WorkersOf(variant) + " prints");
     if (notFound > 0)
-        parts.push_back(std::to_string(notFound) + " not found within the search's bound");
+        parts.push_back(std::to_string(notFound) + " not found");
     std::string said = Counted(runs.size(), "run", "runs") + ": ";
     for (std::size_t at = 0; at < parts.size(); ++at)
         said += (at == 0 ? "" : ", ") + parts[at];
@@ -358,7 +358,9 @@ Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Va
             told.pictured = "run " + std::to_string(at + 1) + "'s schedule";
         }
     }
-    told.text += "\n" + Summary(lesson, variant, runs) + "\n";
+    told.text += '\n';
+    told.text += Summary(lesson, variant, runs);
+    told.text += '\n';
     return told;
 }
 

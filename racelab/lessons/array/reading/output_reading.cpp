@@ -564,6 +564,7 @@ Reading ReadOutput(std::string_view bytes)
     Reading again;
     ReadRegion(spaced, decoded.change, again);
     reading.complete = false;
+    reading.incomplete = "the spacing was not kept";
     if (again.candidates.empty())
         return reading;
     for (ReadText& candidate : again.candidates)
