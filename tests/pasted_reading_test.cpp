@@ -384,6 +384,19 @@ TEST(PastedReadingTest, OnlyWhatNoScheduleCanPrintIsSaidToBeSo)
         "galmee's workers prints any of the"))
         << collapsed.text;
 
+    // A line between the output's lines that is taken for words may be a
+    // piece of the output: what is read without it is not all there is.
+    std::vector<std::string> lines = Lines(impossible);
+    lines.insert(lines.begin() + 2, "(and then it went on)");
+    std::string withWords;
+    for (const std::string& line : lines)
+        withWords += "> " + line + "\n";
+    const Explanation inside = Explain("galmee", withWords);
+    EXPECT_EQ(inside.status, Explanation::Status::NotFound);
+    EXPECT_TRUE(inside.text.starts_with("Not read in every way that a copy allows (lines between "
+                                        "its lines were taken for other text)"))
+        << inside.text;
+
     const struct {
         const char* name;
         const char* program;

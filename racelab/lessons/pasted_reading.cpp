@@ -46,6 +46,10 @@ PastedReading ReadPasted(const Lesson& lesson, std::string_view bytes)
             continue;
         if (reading.reasonLine)
             *reading.reasonLine += run.firstLine;
+        if (run.dropped > 0 && reading.candidates.empty()) {
+            reading.complete = false;
+            reading.incomplete = "lines between its lines were taken for other text";
+        }
         pasted.runs.push_back(std::move(reading));
         pasted.lines.emplace_back(run.firstLine, run.lastLine);
     }

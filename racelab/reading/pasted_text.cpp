@@ -362,8 +362,10 @@ private:
         run.lastLine = last;
         for (std::size_t at = first; at <= last; ++at) {
             const Line& line = lines_[at];
-            if (line.kind != LineKind::Own && line.kind != LineKind::Blank)
+            if (line.kind != LineKind::Own && line.kind != LineKind::Blank) {
+                ++run.dropped;
                 continue;
+            }
             taken_[at] = true;
             run.text += (line.kind == LineKind::Own ? line.Unindented(indent) : "") + "\n";
         }

@@ -32,12 +32,15 @@ public:
 
 // One run found in the text.
 struct PastedRun {
-    // Its lines as the program's output would read, each ending in "\n";
-    // blank lines right after it are kept, for the lesson to judge.
+    // Its lines as the program's output would read, each ending in "\n",
+    // from its first own line to its last.
     std::string text;
     // Its first and last line in the learner's text, from 0.
     std::size_t firstLine = 0;
     std::size_t lastLine = 0;
+    // Lines between its own ones that were taken for other text: where a
+    // lesson did not know one of them for its own, the run lacks it.
+    std::size_t dropped = 0;
 };
 
 struct PastedText {
