@@ -76,6 +76,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The output of the one run that a terminal logger recorded, between its
+// header and its footer; the terminal ended each line CR CR LF.
+std::string OutputOfLog(const std::string& name)
+{
+    const std::string log = Replaced(Fixture(name), "\r\r\n", "\r\n");
+    const std::size_t first = log.find('\n') + 1;
+    return log.substr(first, log.find("\n\nScript done") + 1 - first);
+}
+
 // Every run of blanks made one, as a viewer that collapses them shows it.
 std::string Collapsed(const std::string& line)
 {
@@ -274,9 +283,7 @@ std::vector<Runs> RunsToRead()
     const std::string racy2 = Fixture("galmee-racy-2.txt");
     const std::string locked = Fixture("galmee-locked.txt");
     const std::vector<std::string> kreuz = Outputs("kreuz-session-outputs.txt");
-    const std::string falls = Replaced(Fixture("falls-script.log"), "\r\r\n", "\r\n");
-    const std::string fallsOutput =
-        falls.substr(falls.find("\n") + 1, falls.find("\n\nScript done") - falls.find("\n"));
+    const std::string fallsOutput = OutputOfLog("falls-script.log");
     return {
         {"galmee, racy", "galmee", {racy1}, ""},
         {"galmee, racy with a line begun after the other's prefix", "galmee", {racy2}, ""},
@@ -351,6 +358,26 @@ TEST(PastedReadingTest, ARecordedSessionIsToldRunByRun)
         EXPECT_TRUE(EndsWithLine(told.text, c.summary)) << told.text;
         ASSERT_TRUE(told.schedule.has_value());
         EXPECT_EQ(told.pictured, "run 1's schedule");
+    }
+}
+
+// Without a program named, explain takes the one that prints every run:
+// weck, where a first run that falls prints too is followed by weck's hang.
+TEST(PastedReadingTest, TheProgramTakenIsOneThatPrintsEveryRun)
+{
+    const std::vector<std::string> kreuz = Outputs("kreuz-session-outputs.txt");
+    const struct {
+        std::vector<std::string> outputs;
+        const char* program;
+    } cases[] = {
+        {{kreuz[0], kreuz[1]}, "kreuz"},
+        {{OutputOfLog("falls-script.log"), OutputOfLog("weck-hang-script.log")}, "weck"},
+        {{Fixture("galmee-locked.txt"), Fixture("galmee-racy-1.txt")}, "galmee"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Posix(c.outputs, "program");
+        SCOPED_TRACE(text);
+        EXPECT_EQ(WhosePrinted(text).variant->program, c.program);
     }
 }
 

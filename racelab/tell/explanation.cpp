@@ -170,13 +170,24 @@ ProgramOf WhosePrinted(std::string_view bytes)
         const PastedReading reading = ReadPasted(*lesson, bytes);
         if (reading.kind != Reading::Kind::Text)
             continue;
-        const auto& candidates = reading.runs.front().candidates;
-        if (lesson->ExploresEverySchedule() && !candidates.empty())
-            for (const Variant& variant : lesson->Variants())
-                if (!variant.program.empty() &&
-                    lesson->FindSchedule(variant, candidates.front().text).schedule)
-                    return {lesson, &variant};
-        return first(*lesson);
+        if (!lesson->ExploresEverySchedule())
+            return first(*lesson);
+        // The program that prints every run, else the first run.
+        const auto prints = [&](const Variant& variant, const Reading& run) {
+            return !run.candidates.empty() &&
+                lesson->FindSchedule(variant, run.candidates.front().text).schedule.has_value();
+        };
+        const Variant* printsFirst = nullptr;
+        for (const Variant& variant : lesson->Variants()) {
+            if (variant.program.empty() || !prints(variant, reading.runs.front()))
+                continue;
+            if (std::all_of(reading.runs.begin(), reading.runs.end(),
+                            [&](const Reading& run) { return prints(variant, run); }))
+                return {lesson, &variant};
+            if (printsFirst == nullptr)
+                printsFirst = &variant;
+        }
+        return printsFirst != nullptr ? ProgramOf{lesson, printsFirst} : first(*lesson);
     }
     return first(*Lessons().front());
 }

@@ -55,8 +55,9 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
 
 // The program whose output the text holds, where the learner named none:
 // of the first lesson that reads the text as an output, the program that
-// prints it, or else that lesson's first program (galmee for the array,
-// which prints every output of mutu too); galmee where no lesson reads it.
+// prints every run in it, or else the first run, or else that lesson's
+// first program (galmee for the array, which prints every output of mutu
+// too); galmee where no lesson reads it.
 ProgramOf WhosePrinted(std::string_view bytes);
 
 // The schedule saved in `bytes` (lessons/schedule_file.h), replayed and told.
