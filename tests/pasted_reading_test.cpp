@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "execution/execution.h"
 #include "lessons/catalogue.h"
 #include "lessons/pasted_reading.h"
 #include "tell/explanation.h"
@@ -358,6 +360,71 @@ TEST(PastedReadingTest, ARecordedSessionIsToldRunByRun)
         EXPECT_TRUE(EndsWithLine(told.text, c.summary)) << told.text;
         ASSERT_TRUE(told.schedule.has_value());
         EXPECT_EQ(told.pictured, "run 1's schedule");
+    }
+}
+
+// How a console of `width` columns shows an output: each line in rows of
+// that width, the blanks at each row's end dropped; no empty rows after it.
+std::vector<std::string> ConsoleRows(const std::string& output, std::size_t width)
+{
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(output))
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += width)
+            rows.push_back(CopiedFromConsole(line.substr(at, width)));
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+// cmd at Wine's console, 80 columns wide, copied from the screen: three
+// runs of galmee (two racy, with lines the console broke) and four of
+// kreuz (two deadlocked). Each run's schedule, replayed, prints an output
+// that the console shows as the very rows of the copy.
+TEST(PastedReadingTest, RunsCopiedFromAWineConsoleAreTheOutputsItShows)
+{
+    const struct {
+        const char* copy;
+        const char* program;
+        const char* summary;
+    } cases[] = {
+        {"wine-cmd-galmee.txt", "galmee", "3 runs: 2 racy, 1 as with the lock."},
+        {"wine-cmd-kreuz.txt", "kreuz", "4 runs: 2 racy, 2 as reihe prints."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const std::string copy = Fixture(c.copy);
+        std::vector<std::string> rows;
+        for (std::size_t start = 0, end; (end = copy.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            rows.push_back(copy.substr(start, end - start));
+        const ProgramOf program = FindProgram(c.program);
+        const Lesson& lesson = *program.lesson;
+        const PastedReading reading = ReadPasted(lesson, copy);
+        ASSERT_EQ(reading.runs.size(), reading.lines.size());
+        for (std::size_t run = 0; run < reading.runs.size(); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            std::optional<std::string> printed;
+            for (const ReadText& candidate : reading.runs[run].candidates) {
+                const TextSearchResult found =
+                    lesson.FindSchedule(*program.variant, candidate.text);
+                if (!found.schedule)
+                    continue;
+                Execution execution(lesson.SetupOf(*program.variant));
+                Outcome outcome;
+                execution.Run(*found.schedule, {}, outcome);
+                printed = outcome.output;
+                break;
+            }
+            ASSERT_TRUE(printed.has_value());
+            const auto [first, last] = reading.lines[run];
+            EXPECT_EQ(
+                ConsoleRows(*printed, 80),
+                std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                         rows.begin() + static_cast<std::ptrdiff_t>(last) + 1));
+        }
+        const Explanation told = Explain(c.program, copy);
+        EXPECT_EQ(told.status, Explanation::Status::Told) << told.text;
+        EXPECT_TRUE(EndsWithLine(told.text, c.summary)) << told.text;
     }
 }
 
