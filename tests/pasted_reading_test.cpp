@@ -115,8 +115,12 @@ std::string WithPrompts(const std::vector<std::string>& outputs, const std::stri
                         const std::function<std::string(const std::string&)>& line)
 {
     std::string text;
-    for (const std::string& output : outputs)
-        text += prompt + command + end + EachLine({output}, line, end);
+    for (const std::string& output : outputs) {
+        text += prompt;
+        text += command;
+        text += end;
+        text += EachLine({output}, line, end);
+    }
     return text + prompt;
 }
 
@@ -131,8 +135,12 @@ std::string Logged(const std::vector<std::string>& outputs, const std::string& p
         "threads\x1b[00m$ ";
     std::string text = "Script started on 2026-12-13 18:21:40+00:00 [COMMAND=\"bash -i\" "
                        "<not executed on terminal>]\n";
-    for (const std::string& output : outputs)
-        text += prompt + "./" + program + "\r\n\x1b[?2004l\r" + Replaced(output, "\r\n", "\r\r\n");
+    for (const std::string& output : outputs) {
+        text += prompt;
+        text += "./" + program;
+        text += "\r\n\x1b[?2004l\r";
+        text += Replaced(output, "\r\n", "\r\r\n");
+    }
     return text + prompt +
         "exit\r\n\x1b[?2004l\rexit\r\n\nScript done on 2026-12-13 "
         "18:21:46+00:00 [COMMAND_EXIT_CODE=\"0\"]\n";

@@ -57,11 +57,15 @@ PastedReading ReadPasted(const Lesson& lesson, std::string_view bytes)
         // What a console's copy holds, the lesson reads as it always did.
         Reading whole = lesson.ReadOutput(bytes);
         const bool runRead = pasted.runs.size() == 1 && !pasted.runs.front().candidates.empty();
-        if ((ReadWhole(whole) && !found.beyondConsoleCopy) ||
-            (whole.kind == Reading::Kind::Text && !runRead && !pasted.runs.empty() &&
-             !found.beyondConsoleCopy)) {
-            pasted.runs.assign(1, std::move(whole));
-            pasted.lines.assign(1, {0, copy.read.lines.empty() ? 0 : copy.read.lines.size() - 1});
+        // Its reading stands where it found the output, or where it says
+        // why none is there and the run found says no more.
+        if (!found.beyondConsoleCopy &&
+            (ReadWhole(whole) ||
+             (whole.kind == Reading::Kind::Text && !runRead && !pasted.runs.empty()))) {
+            pasted.runs.clear();
+            pasted.runs.push_back(std::move(whole));
+            pasted.lines.clear();
+            pasted.lines.emplace_back(0, copy.read.lines.empty() ? 0 : copy.read.lines.size() - 1);
             return pasted;
         }
         if (pasted.runs.empty()) {

@@ -130,9 +130,8 @@ private:
     {
         if (final == 'm')
             ++found_.colours;
-        else if (final == '~' && (parameters == "200" || parameters == "201"))
-            ++found_.pasteMarks;
-        else if ((final == 'h' || final == 'l') && parameters == "?2004")
+        else if ((final == '~' && (parameters == "200" || parameters == "201")) ||
+                 ((final == 'h' || final == 'l') && parameters == "?2004"))
             ++found_.pasteMarks;
         else
             ++found_.others;
