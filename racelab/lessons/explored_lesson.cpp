@@ -64,6 +64,7 @@ struct ExploredLesson::KnownLines {
     // output begins with, each line ended by "\n".
     std::set<std::string> firsts;
     std::set<std::string> beginnings;
+    std::size_t mostLines = 0;
 };
 
 ExploredLesson::ExploredLesson() = default;
@@ -94,7 +95,9 @@ const ExploredLesson::KnownLines& ExploredLesson::Known() const
     for (const Variant& variant : Variants())
         for (const RunEnd& end : Every(variant).ends) {
             std::string beginning;
-            for (std::string& line : OutputLines(end.output)) {
+            std::vector<std::string> lines = OutputLines(end.output);
+            known->mostLines = std::max(known->mostLines, lines.size());
+            for (std::string& line : lines) {
                 if (beginning.empty())
                     known->firsts.insert(line);
                 beginning += line + "\n";
@@ -263,6 +266,9 @@ bool ExploredLesson::BeginsAnotherRun(const std::vector<std::string>& run,
     const auto printed = Printed(line);
     if (!printed || known.firsts.count(*printed) == 0)
         return false;
+    // No output goes on after as many lines as the longest has.
+    if (run.size() >= known.mostLines)
+        return true;
     std::string beginning;
     for (const std::string& before : run)
         beginning += Printed(before).value_or(before) + "\n";

@@ -327,15 +327,14 @@ std::string Summary(const Lesson& lesson, const Variant& variant, const std::vec
     }
     std::vector<std::string> parts;
     if (racy > 0)
-        parts.push_back(std::to_string(racy) + " racy");
+        parts.push_back(Grouped(racy) + " racy");
     if (asReference > 0)
-        parts.push_back(std::to_string(asReference) + " " +
-                        std::string(lesson.Words().asReference));
+        parts.push_back(Grouped(asReference) + " " + std::string(lesson.Words().asReference));
     if (ruledOut > 0)
-        parts.push_back(std::to_string(ruledOut) + " that no schedule of " +
-                        lesson.WorkersOf(variant) + " prints");
+        parts.push_back(Grouped(ruledOut) + " that no schedule of " + lesson.WorkersOf(variant) +
+                        " prints");
     if (notFound > 0)
-        parts.push_back(std::to_string(notFound) + " not found");
+        parts.push_back(Grouped(notFound) + " not found");
     std::string said = Counted(runs.size(), "run", "runs") + ": ";
     for (std::size_t at = 0; at < parts.size(); ++at)
         said += (at == 0 ? "" : ", ") + parts[at];
@@ -356,9 +355,8 @@ Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Va
         runs.push_back(ExplainReading(lesson, program, variant, reading.runs[at]));
         const Explanation& run = runs.back().explanation;
         const auto [first, last] = reading.lines[at];
-        told.text += "\nRun " + std::to_string(at + 1) + " of " +
-            std::to_string(reading.runs.size()) + ", lines " + std::to_string(first + 1) + " to " +
-            std::to_string(last + 1) + ":\n" + run.text;
+        told.text += "\nRun " + Grouped(at + 1) + " of " + Grouped(reading.runs.size()) +
+            ", lines " + Grouped(first + 1) + " to " + Grouped(last + 1) + ":\n" + run.text;
         if (run.status != Explanation::Status::Told)
             told.status = Explanation::Status::NotFound;
         if (run.schedule && !told.schedule) {

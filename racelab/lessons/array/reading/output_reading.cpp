@@ -518,9 +518,12 @@ bool IsOwnLine(std::string_view line)
 
 bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line)
 {
+    // A run of more rows than are read is no output anyway: its last rows
+    // decide, so that a long text is split in time linear in its length.
     std::string joined;
-    for (const std::string& row : run)
-        joined += WithoutBlanks(row);
+    for (auto row = run.size() > kMostRows ? run.end() - kMostRows : run.begin(); row != run.end();
+         ++row)
+        joined += WithoutBlanks(*row);
     const auto before = TextsHeld(joined);
     const auto now = TextsHeld(WithoutBlanks(line));
     for (std::size_t text = 0; text < before.size(); ++text)
