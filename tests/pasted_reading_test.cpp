@@ -486,6 +486,12 @@ TEST(PastedReadingTest, OnlyWhatNoScheduleCanPrintIsSaidToBeSo)
         "galmee's workers prints any of the"))
         << collapsed.text;
 
+    // Far more runs than a learner pastes: the first hundred are told, and
+    // the rest is not said to be explained.
+    const Explanation many = Explain("galmee", EachLine(std::vector<std::string>(150, racy), Same));
+    EXPECT_EQ(many.status, Explanation::Status::NotFound);
+    EXPECT_TRUE(EndsWithLine(many.text, "Of 150 runs, the first 100 runs: 100 racy.")) << many.text;
+
     // A line between the output's lines that is taken for words may be a
     // piece of the output: what is read without it is not all there is.
     std::vector<std::string> lines = Lines(impossible);

@@ -345,13 +345,19 @@ std::string Summary(const Lesson& lesson, const Variant& variant, const std::vec
 Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Variant& variant,
                         const PastedReading& reading, std::string_view name)
 {
+    // Far more runs than a learner pastes: each takes up to seconds.
+    constexpr std::size_t kMostRunsTold = 100;
+    const std::size_t toldRuns = std::min(reading.runs.size(), kMostRunsTold);
     Explanation told;
     told.text = std::string(name) + " holds " + Counted(reading.runs.size(), "run", "runs") +
-        " of " + lesson.ProgramList() + "; each is explained in its turn.\n";
+        " of " + lesson.ProgramList() +
+        (toldRuns == reading.runs.size()
+             ? std::string("; each is explained in its turn.\n")
+             : "; the first " + Grouped(toldRuns) + " are explained in their turn.\n");
     if (!reading.changes.empty())
         told.text += "Read as the program printed them: " + Listed(reading.changes) + ".\n";
     std::vector<RunTold> runs;
-    for (std::size_t at = 0; at < reading.runs.size(); ++at) {
+    for (std::size_t at = 0; at < toldRuns; ++at) {
         runs.push_back(ExplainReading(lesson, program, variant, reading.runs[at]));
         const Explanation& run = runs.back().explanation;
         const auto [first, last] = reading.lines[at];
@@ -368,6 +374,10 @@ Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Va
         }
     }
     told.text += '\n';
+    if (toldRuns < reading.runs.size()) {
+        told.text += "Of " + Counted(reading.runs.size(), "run", "runs") + ", the first ";
+        told.status = Explanation::Status::NotFound;
+    }
     told.text += Summary(lesson, variant, runs);
     told.text += '\n';
     return told;
