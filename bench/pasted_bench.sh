@@ -61,7 +61,8 @@ for form in fenced_cmd quoted_log collapsed; do
             > /dev/null 2>&1; then
             told=$((told + 1))
         fi
-        read -r s kb < "$scratch/time"
+        # GNU time puts a line before its own when the command fails.
+        read -r s kb < <(tail -1 "$scratch/time")
         awk -v s="$s" -v n="${#group[@]}" 'BEGIN { printf "%.3f\n", s / n }' >> "$scratch/seconds"
         [ "$kb" -gt "$most_kb" ] && most_kb=$kb
     done

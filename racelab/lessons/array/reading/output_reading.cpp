@@ -445,8 +445,8 @@ bool IsDigit(char c)
 // The change that a text read with its prefixes' blanks given back tells.
 constexpr std::string_view kSpacingLost =
     "the spacing was not kept (each run of blanks made one): gave back the second blank "
-    "before each array line's first value, and how many blanks stood where the workers' "
-    "texts meet is left open";
+    "before each array line's first value, and where the workers' texts meet, read the "
+    "blanks as a schedule can print them, which leaves open how many stood there";
 
 // The rows of a text whose blanks a viewer made one: "Array: 345" holds
 // two blanks where a worker printed it whole, its text's and its value's.
@@ -568,6 +568,20 @@ Reading ReadOutput(std::string_view bytes)
     ReadRegion(spaced, decoded.change, again);
     reading.complete = false;
     reading.incomplete = "the spacing was not kept";
+    // Where the workers' lines mix, a blank of one and a blank of the other
+    // stand together too: one more blank at each place in turn.
+    for (std::size_t row = 0; row < spaced.rows.size() && again.candidates.size() < kMostCandidates;
+         ++row)
+        for (std::size_t at = spaced.rows[row].text.find(' '); at != std::string::npos;
+             at = spaced.rows[row].text.find(' ', at + 2)) {
+            Region wider = spaced;
+            wider.rows[row].text.insert(at, 1, ' ');
+            Reading widened;
+            ReadRegion(wider, decoded.change, widened);
+            for (ReadText& candidate : widened.candidates)
+                if (again.candidates.size() < kMostCandidates)
+                    again.candidates.push_back(std::move(candidate));
+        }
     if (again.candidates.empty())
         return reading;
     for (ReadText& candidate : again.candidates)
