@@ -520,6 +520,9 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
     std::string manyRows = "Unsortiertes Array:  345 765";
     for (int row = 0; row < 150; ++row)
         manyRows += "\n" + std::string(28, '8');
+    std::string threeRuns;
+    for (const std::string& output : {kRacy, kEmptyLast, kRacy})
+        threeRuns += "C:\\Users\\lea\\threads>galmee.exe\r\n" + output + "\r\n";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -552,6 +555,11 @@ TEST(RacelabProgramTest, ExplainTakesWhateverALearnerHandsIt)
          {"explain", file("many-rows.txt", manyRows)},
          1,
          "Not read in every way that a copy allows (too many); none of the ways tried"},
+        {"three runs at cmd, pasted into a message with a code fence",
+         {"explain", file("three.txt", "It differs each time:\n```\n" + threeRuns + "```\n")},
+         0,
+         "three.txt holds 3 runs of mutu or galmee"},
+        {"the same, summed up", {"explain", file("three.txt", threeRuns)}, 0, "\n3 runs: 3 racy."},
         {"a directory", {"explain", NativePath(dir.Path())}, 2, "is a directory"},
         {"a missing file", {"explain", NativePath(dir.Path() / "none.txt")}, 2, "does not exist"},
         {"an empty file", {"explain", file("empty.txt", "")}, 2, "is empty"},

@@ -98,7 +98,7 @@ int Tell(const ExplainCommand& command, const Explanation& explanation)
             return Refuse(*failed);
         }
         SayLine();
-        SayLine("The picture of this schedule is in " + command.svg + ".");
+        SayLine("The picture of " + explanation.pictured + " is in " + command.svg + ".");
     }
     runtime::cout.Flush();
     return explanation.ExitStatus();
@@ -166,13 +166,15 @@ CommandLine ExplainCommandLine()
         {},
         [line](CLI::App& app) {
             app.description(
-                "Reads one output of a program of the suite from FILE, or from standard input, "
+                "Reads the output of a program of the suite from FILE, or from standard input, "
                 "as saved (UTF-8 or UTF-16) or as copied from a console with its prompts and "
-                "broken lines, finds a schedule of that program's threads that prints it with "
+                "broken lines, or pasted into a message, a forum or a mail, or recorded by a "
+                "terminal logger; finds a schedule of that program's threads that prints it with "
                 "the fewest preemptions, replays it and tells it step by step, with the causes of "
-                "its damage. Without a program it is the one whose output the text holds, galmee "
-                "where the text could be either. Exit status 0 when found; 1 when no schedule "
-                "prints it, or none was found within the search's bound.");
+                "its damage. A text with several runs is explained run by run. Without a program "
+                "it is the one whose output the text holds, galmee where the text could be "
+                "either. Exit status 0 when found; 1 when no schedule prints it (or a run of it), "
+                "or none was found within the search's bound.");
             app.add_option("program", line->first,
                            "whose threads to search (racelab lessons): " + ProgramNames())
                 ->type_name("");

@@ -60,6 +60,11 @@ struct ExploredLesson::KnownLines {
     // Each known line by its text without blanks; empty where two differ
     // only in their blanks.
     std::map<std::string, std::string> byLetters;
+    // The first lines of every output, and every run of lines that an
+    // output begins with, each line ended by "\n".
+    std::set<std::string> firsts;
+    std::set<std::string> beginnings;
+    std::size_t mostLines = 0;
 };
 
 ExploredLesson::ExploredLesson() = default;
@@ -88,9 +93,18 @@ const ExploredLesson::KnownLines& ExploredLesson::Known() const
     }
     auto known = std::make_unique<KnownLines>();
     for (const Variant& variant : Variants())
-        for (const RunEnd& end : Every(variant).ends)
-            for (std::string& line : OutputLines(end.output))
+        for (const RunEnd& end : Every(variant).ends) {
+            std::string beginning;
+            std::vector<std::string> lines = OutputLines(end.output);
+            known->mostLines = std::max(known->mostLines, lines.size());
+            for (std::string& line : lines) {
+                if (beginning.empty())
+                    known->firsts.insert(line);
+                beginning += line + "\n";
+                known->beginnings.insert(beginning);
                 known->exact.insert(std::move(line));
+            }
+        }
     for (const std::string& line : known->exact) {
         const auto [at, added] = known->byLetters.try_emplace(WithoutBlanks(line), line);
         if (!added && at->second != line)
@@ -227,6 +241,40 @@ std::string ExploredLesson::Afterwards(const Outcome& traced) const
 
 // --- printed texts ------------------------------------------------------
 
+std::optional<std::string> ExploredLesson::Printed(std::string_view line) const
+{
+    const KnownLines& known = Known();
+    if (known.exact.count(std::string(line)) != 0)
+        return std::string(line);
+    if (Trimmed(line).empty())
+        return std::nullopt;
+    const auto at = known.byLetters.find(WithoutBlanks(line));
+    if (at == known.byLetters.end() || at->second.empty())
+        return std::nullopt;
+    return at->second;
+}
+
+bool ExploredLesson::IsOwnLine(std::string_view line) const
+{
+    return Printed(line).has_value();
+}
+
+bool ExploredLesson::BeginsAnotherRun(const std::vector<std::string>& run,
+                                      std::string_view line) const
+{
+    const KnownLines& known = Known();
+    const auto printed = Printed(line);
+    if (!printed || known.firsts.count(*printed) == 0)
+        return false;
+    // No output goes on after as many lines as the longest has.
+    if (run.size() >= known.mostLines)
+        return true;
+    std::string beginning;
+    for (const std::string& before : run)
+        beginning += Printed(before).value_or(before) + "\n";
+    return known.beginnings.count(beginning + *printed + "\n") == 0;
+}
+
 Reading ExploredLesson::ReadOutput(std::string_view bytes) const
 {
     CopyRead copy = ReadCopy(bytes);
@@ -253,15 +301,15 @@ Reading ExploredLesson::ReadOutput(std::string_view bytes) const
             printed.emplace_back();
         }
     }
-    const auto first = std::find_if(printed.begin(), printed.end(),
-                                    [](const auto& line) { return line.has_value(); });
+    // An empty line that some run prints does not begin or end an output:
+    // the blank lines around a copy are no part of it.
+    const auto holdsText = [](const auto& line) { return line.has_value() && !line->empty(); };
+    const auto first = std::find_if(printed.begin(), printed.end(), holdsText);
     if (first == printed.end()) {
         reading.kind = Reading::Kind::NoOutput;
         return reading;
     }
-    const auto last = std::find_if(printed.rbegin(), printed.rend(), [](const auto& line) {
-                          return line.has_value();
-                      }).base();
+    const auto last = std::find_if(printed.rbegin(), printed.rend(), holdsText).base();
 
     ReadText text;
     std::size_t unknown = 0;

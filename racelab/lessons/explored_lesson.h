@@ -45,6 +45,12 @@ public:
     }
 
     Reading ReadOutput(std::string_view bytes) const override;
+    // A line that some run of some variant prints, with its blanks or
+    // without; another run begins at an output's first line that the lines
+    // before it do not go on with.
+    bool IsOwnLine(std::string_view line) const override;
+    bool BeginsAnotherRun(const std::vector<std::string>& run,
+                          std::string_view line) const override;
     TextSearchResult FindSchedule(const Variant& variant, const std::string& text) const override;
     Verdict Judge(const std::string& output) const override;
     std::optional<std::string> WhyReferenceForbids(std::string_view text) const override;
@@ -66,6 +72,8 @@ private:
     // without its blanks, for reading a copy.
     struct KnownLines;
     const KnownLines& Known() const;
+    // The line as the programs print it, where some run prints it.
+    std::optional<std::string> Printed(std::string_view line) const;
 
     mutable std::mutex mutex_;
     mutable std::vector<std::unique_ptr<EverySchedule>> every_;

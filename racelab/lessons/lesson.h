@@ -28,6 +28,7 @@
 #include "causes/stretches.h"
 #include "execution/execution.h"
 #include "execution/source_code.h"
+#include "reading/pasted_text.h"
 #include "reading/reading.h"
 #include "reading/verdict.h"
 #include "search/schedule_search.h"
@@ -140,10 +141,10 @@ struct LessonWords {
     std::string_view readsAgain;
 };
 
-class Lesson {
+// A lesson says which lines of a learner's text are its programs' own
+// (OwnLines), so that its runs are found in whatever holds them.
+class Lesson : public OwnLines {
 public:
-    virtual ~Lesson() = default;
-
     // --- what it is -------------------------------------------------------
 
     // "array": how the lessons' listing names it.
@@ -229,7 +230,8 @@ public:
 
     // --- printed texts ----------------------------------------------------
 
-    // Reads a learner's text in every way that a copy allows.
+    // Reads a learner's copy of one run in every way that a copy allows
+    // (lessons/pasted_reading.h finds the runs in any text first).
     virtual Reading ReadOutput(std::string_view bytes) const = 0;
     // A schedule of the variant's threads that prints the text, with the
     // fewest preemptions it can find.

@@ -23,8 +23,10 @@ struct DecodedText {
     bool binary = false;
 };
 
-// UTF-16LE or UTF-16BE after their byte-order mark, UTF-8 with or without
-// one; any other bytes are taken as they are.
+// UTF-16LE or UTF-16BE after their byte-order mark, or without one where
+// the zero bytes of its Latin characters show it; UTF-8 with or without a
+// mark; any other text in the Windows code page 1252. Bytes with a NUL that
+// are none of these are binary.
 DecodedText DecodeText(std::string_view bytes);
 
 // A decoded text's lines as a program reads it in text mode (every CR

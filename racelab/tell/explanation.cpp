@@ -6,6 +6,7 @@
 
 #include "causes/words.h"
 #include "lessons/catalogue.h"
+#include "lessons/pasted_reading.h"
 #include "lessons/schedule_file.h"
 #include "tell/figures.h"
 
@@ -126,10 +127,9 @@ std::string NoWayToRead(const Reading& reading, const std::string& workers)
 {
     std::string said = reading.complete
         ? "No schedule of " + workers +
-            " prints this text, read in every way that a copy allows: " + reading.reason + ".\n"
-        : "Not read in every way that a copy allows (too many); none of the ways tried is a "
-          "text that the workers print: " +
-            reading.reason + ".\n";
+            " prints this text, read in every way that a copy allows: " + reading.Why() + ".\n"
+        : "Not read in every way that a copy allows (" + reading.incomplete +
+            "); none of the ways tried is a text that the workers print: " + reading.Why() + ".\n";
     if (!reading.reasonChanges.empty())
         said += "Read with these changes: " + Listed(reading.reasonChanges) + ".\n";
     return said;
@@ -147,9 +147,10 @@ std::string NoScheduleFound(const Reading& reading, const Searches& searches,
         return "No schedule of " + workers + " prints this text" + readings +
             ": every schedule that could was ruled out (" + Searched(found, seconds) + ").";
     if (searches.ruledOut)
-        return "Not read in every way that a copy allows (too many); no schedule of " + workers +
-            " prints any of the " + std::to_string(reading.candidates.size()) + " ways tried (" +
-            Searched(found, seconds) + ").";
+        return "Not read in every way that a copy allows (" + reading.incomplete +
+            "); no schedule of " + workers + " prints any of the " +
+            std::to_string(reading.candidates.size()) + " ways tried (" + Searched(found, seconds) +
+            ").";
     return "Not found within the search's bound (" + Searched(found, seconds) +
         "): no schedule of " + workers + " that the search reached prints this text" + readings +
         ", and it could not reach them all.";
@@ -166,15 +167,27 @@ ProgramOf WhosePrinted(std::string_view bytes)
         return {};
     };
     for (const Lesson* lesson : Lessons()) {
-        const Reading reading = lesson->ReadOutput(bytes);
+        const PastedReading reading = ReadPasted(*lesson, bytes);
         if (reading.kind != Reading::Kind::Text)
             continue;
-        if (lesson->ExploresEverySchedule() && !reading.candidates.empty())
-            for (const Variant& variant : lesson->Variants())
-                if (!variant.program.empty() &&
-                    lesson->FindSchedule(variant, reading.candidates.front().text).schedule)
-                    return {lesson, &variant};
-        return first(*lesson);
+        if (!lesson->ExploresEverySchedule())
+            return first(*lesson);
+        // The program that prints every run, else the first run.
+        const auto prints = [&](const Variant& variant, const Reading& run) {
+            return !run.candidates.empty() &&
+                lesson->FindSchedule(variant, run.candidates.front().text).schedule.has_value();
+        };
+        const Variant* printsFirst = nullptr;
+        for (const Variant& variant : lesson->Variants()) {
+            if (variant.program.empty() || !prints(variant, reading.runs.front()))
+                continue;
+            if (std::all_of(reading.runs.begin(), reading.runs.end(),
+                            [&](const Reading& run) { return prints(variant, run); }))
+                return {lesson, &variant};
+            if (printsFirst == nullptr)
+                printsFirst = &variant;
+        }
+        return printsFirst != nullptr ? ProgramOf{lesson, printsFirst} : first(*lesson);
     }
     return first(*Lessons().front());
 }
@@ -202,26 +215,33 @@ Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
     return told;
 }
 
-Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
-                          std::string_view bytes, std::string_view name)
+namespace {
+
+// One run's reading judged and told, and what the summary of several runs
+// says of it.
+struct RunTold {
+    Explanation explanation;
+    bool racy = false;      // told, and the reference program cannot print it
+    bool ruledOut = false;  // no schedule prints it
+};
+
+RunTold ExplainReading(const Lesson& lesson, std::string_view program, const Variant& variant,
+                       const Reading& reading)
 {
     // The threads are the program's, or those of another variant; the text
     // is judged by the reference program's rules when they are its threads.
     const bool guarded = &variant == &lesson.Reference();
     const std::string reference(lesson.Reference().program);
     const std::string workers = lesson.WorkersOf(variant);
-    if (bytes.size() > kMaxOutputBytes)
-        return Refused(TooLarge(name, lesson));
-    const Reading reading = lesson.ReadOutput(bytes);
-    if (reading.kind != Reading::Kind::Text)
-        return Refused(NotAnOutput(name, lesson, reading.kind));
 
-    Explanation told;
+    RunTold run;
+    Explanation& told = run.explanation;
     const auto say = [&told](const std::string& line) { told.text += line + "\n"; };
     if (reading.candidates.empty()) {
         told.text = NoWayToRead(reading, workers);
         told.status = Explanation::Status::NotFound;
-        return told;
+        run.ruledOut = reading.complete;
+        return run;
     }
 
     if (guarded) {
@@ -242,7 +262,8 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
     if (!found.schedule) {
         say(NoScheduleFound(reading, searches, workers, seconds));
         told.status = Explanation::Status::NotFound;
-        return told;
+        run.ruledOut = searches.ruledOut && reading.complete;
+        return run;
     }
     const std::string& text = searches.read->text;
 
@@ -254,6 +275,7 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
         say("Read as the program printed it: " + Listed(searches.read->changes) + ".");
     if (!guarded) {
         const auto why = lesson.WhyReferenceForbids(text);
+        run.racy = why.has_value();
         say(why ? reference + " can never print it: " + *why + "."
                 : reference +
                     " can print it too: " + std::string(lesson.Words().isReferenceOutput) + ".");
@@ -264,7 +286,7 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
     if (told.told.traced.output != text) {
         say("racelab: the replayed schedule printed something else; nothing is claimed.");
         told.status = Explanation::Status::NotFound;
-        return told;
+        return run;
     }
     told.text += told.told.text;
     told.lesson = &lesson;
@@ -272,7 +294,110 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
     told.pictureTitle = std::string(program) +
         (found.fewestProven ? ": the schedule with the fewest preemptions that prints this output"
                             : ": a schedule that prints this output");
+    return run;
+}
+
+// Where a text holds none of the lesson's lines: what it holds instead,
+// and the other lessons' programs whose lines it holds, if any.
+std::string NoneOfItsLines(std::string_view name, const Lesson& lesson,
+                           const PastedReading& reading, std::string_view bytes)
+{
+    std::string said = NotAnOutput(name, lesson, Reading::Kind::NoOutput);
+    for (const Lesson* other : Lessons())
+        if (other != &lesson && !ReadPasted(*other, bytes).runs.empty())
+            return said + "; it holds lines of " + other->ProgramList() +
+                " instead (racelab explain " + std::string(other->Reference().program) + " FILE)";
+    if (!reading.foundInstead.empty())
+        said += "; it holds " + reading.foundInstead;
+    return said;
+}
+
+// The summary of several runs: "3 runs: 2 racy, 1 as with the lock".
+std::string Summary(const Lesson& lesson, const Variant& variant, const std::vector<RunTold>& runs)
+{
+    std::size_t racy = 0;
+    std::size_t asReference = 0;
+    std::size_t ruledOut = 0;
+    std::size_t notFound = 0;
+    for (const RunTold& run : runs) {
+        if (run.explanation.status == Explanation::Status::Told)
+            ++(run.racy ? racy : asReference);
+        else
+            ++(run.ruledOut ? ruledOut : notFound);
+    }
+    std::vector<std::string> parts;
+    if (racy > 0)
+        parts.push_back(Grouped(racy) + " racy");
+    if (asReference > 0)
+        parts.push_back(Grouped(asReference) + " " + std::string(lesson.Words().asReference));
+    if (ruledOut > 0)
+        parts.push_back(Grouped(ruledOut) + " that no schedule of " + lesson.WorkersOf(variant) +
+                        " prints");
+    if (notFound > 0)
+        parts.push_back(Grouped(notFound) + " not found");
+    std::string said = Counted(runs.size(), "run", "runs") + ": ";
+    for (std::size_t at = 0; at < parts.size(); ++at)
+        said += (at == 0 ? "" : ", ") + parts[at];
+    return said + ".";
+}
+
+// Several runs, each told in its turn, and the summary.
+Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Variant& variant,
+                        const PastedReading& reading, std::string_view name)
+{
+    // Far more runs than a learner pastes: each takes up to seconds.
+    constexpr std::size_t kMostRunsTold = 100;
+    const std::size_t toldRuns = std::min(reading.runs.size(), kMostRunsTold);
+    Explanation told;
+    told.text = std::string(name) + " holds " + Counted(reading.runs.size(), "run", "runs") +
+        " of " + lesson.ProgramList() +
+        (toldRuns == reading.runs.size()
+             ? std::string("; each is explained in its turn.\n")
+             : "; the first " + Grouped(toldRuns) + " are explained in their turn.\n");
+    if (!reading.changes.empty())
+        told.text += "Read as the program printed them: " + Listed(reading.changes) + ".\n";
+    std::vector<RunTold> runs;
+    for (std::size_t at = 0; at < toldRuns; ++at) {
+        runs.push_back(ExplainReading(lesson, program, variant, reading.runs[at]));
+        const Explanation& run = runs.back().explanation;
+        const auto [first, last] = reading.lines[at];
+        told.text += "\nRun " + Grouped(at + 1) + " of " + Grouped(reading.runs.size()) +
+            ", lines " + Grouped(first + 1) + " to " + Grouped(last + 1) + ":\n" + run.text;
+        if (run.status != Explanation::Status::Told)
+            told.status = Explanation::Status::NotFound;
+        if (run.schedule && !told.schedule) {
+            told.lesson = run.lesson;
+            told.schedule = run.schedule;
+            told.told = run.told;
+            told.pictureTitle = run.pictureTitle + " (run " + std::to_string(at + 1) + ")";
+            told.pictured = "run " + std::to_string(at + 1) + "'s schedule";
+        }
+    }
+    told.text += '\n';
+    if (toldRuns < reading.runs.size()) {
+        told.text += "Of " + Counted(reading.runs.size(), "run", "runs") + ", the first ";
+        told.status = Explanation::Status::NotFound;
+    }
+    told.text += Summary(lesson, variant, runs);
+    told.text += '\n';
     return told;
+}
+
+}  // namespace
+
+Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
+                          std::string_view bytes, std::string_view name)
+{
+    if (bytes.size() > kMaxOutputBytes)
+        return Refused(TooLarge(name, lesson));
+    const PastedReading reading = ReadPasted(lesson, bytes);
+    if (reading.kind == Reading::Kind::NoOutput)
+        return Refused(NoneOfItsLines(name, lesson, reading, bytes));
+    if (reading.kind != Reading::Kind::Text)
+        return Refused(NotAnOutput(name, lesson, reading.kind));
+    if (reading.runs.size() == 1)
+        return ExplainReading(lesson, program, variant, reading.runs.front()).explanation;
+    return ExplainRuns(lesson, program, variant, reading, name);
 }
 
 }  // namespace racelab

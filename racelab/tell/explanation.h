@@ -36,21 +36,28 @@ struct Explanation {
     std::optional<Schedule> schedule;
     Told told;
     std::string pictureTitle;
+    // Which schedule the picture draws, as a sentence names it: "this
+    // schedule", or "run 2's schedule" of a text with several runs.
+    std::string pictured = "this schedule";
 
     // The exit status of a command that tells it: 0, 1 or 2.
     int ExitStatus() const { return static_cast<int>(status); }
 };
 
-// The text in `bytes` as one of the program's outputs (Lesson::ReadOutput),
-// judged by the variant's threads, and by the lesson's reference program.
+// The text in `bytes` as the program's outputs that it holds
+// (lessons/pasted_reading.h), each judged by the variant's threads and by
+// the lesson's reference program: one run told as it always was; several
+// told in their turn, with a summary ("3 runs: 2 racy, 1 as with the
+// lock"), the picture of the first told, and NotFound when any is not.
 // `name` names the input in what is told: "racy.txt", "standard input".
 Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
                           std::string_view bytes, std::string_view name);
 
 // The program whose output the text holds, where the learner named none:
 // of the first lesson that reads the text as an output, the program that
-// prints it, or else that lesson's first program (galmee for the array,
-// which prints every output of mutu too); galmee where no lesson reads it.
+// prints every run in it, or else the first run, or else that lesson's
+// first program (galmee for the array, which prints every output of mutu
+// too); galmee where no lesson reads it.
 ProgramOf WhosePrinted(std::string_view bytes);
 
 // The schedule saved in `bytes` (lessons/schedule_file.h), replayed and told.

@@ -199,7 +199,8 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
                      {"saved", saved}});
 }
 
-// Explains a text handed in, `size` bytes of UTF-8 that may hold zero bytes,
+// Explains a text handed in, `size` bytes as typed or pasted (UTF-8) or as
+// a file opened or dropped holds them (any encoding, zero bytes too),
 // as `racelab explain PROGRAM --lock LOCK` does; or, when the text is a
 // saved schedule, as `racelab explain --schedule` does. Answers with the
 // status, the refusal or the text told, and the picture of the schedule

@@ -151,6 +151,26 @@ describe("explain", () => {
     await page.close();
   });
 
+  test("three runs pasted with their prompts, a file dropped in UTF-16 without a mark", async () => {
+    const prompt = "C:\\Users\\lea\\threads>";
+    const threeRuns = "It differs each time:\n```\n" +
+      [racyOutput, racyOutput, racyOutput].map((output) => prompt + "galmee.exe\r\n" + output).join("\r\n") +
+      "```\n";
+    const { page } = await open(browser, fileUrl, "#explain=");
+    await page.fill("#given", threeRuns);
+    await page.click("#explain-it");
+    await page.waitForFunction(() => document.getElementById("told").textContent.includes("3 runs: "));
+    const told = await page.textContent("#told");
+    assert.match(told, /^the text given holds 3 runs of mutu or galmee/);
+    assert.match(told, /\n3 runs: 3 racy\.\n$/);
+
+    const utf16 = Buffer.from("$ ./galmee\n" + racyOutput, "utf16le");
+    await page.setInputFiles("#given-file", { name: "racy.txt", mimeType: "text/plain", buffer: utf16 });
+    await page.waitForFunction(() => document.getElementById("told").textContent.includes("UTF-16LE"));
+    assert.match(await page.textContent("#told"), /a schedule of 1 preemption;/);
+    await page.close();
+  });
+
   test("judged by mutu's workers, the racy output is one that mutu cannot print", async () => {
     const fragment = "#explain=" + encodeURIComponent(racyOutput) + "&program=mutu";
     const { page } = await open(browser, fileUrl, fragment);

@@ -178,6 +178,11 @@ public:
     {
         return array_lesson::ReadOutput(bytes);
     }
+    bool IsOwnLine(std::string_view line) const override { return array_lesson::IsOwnLine(line); }
+    bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line) const override
+    {
+        return array_lesson::BeginsAnotherRun(run, line);
+    }
     TextSearchResult FindSchedule(const Variant& variant, const std::string& text) const override
     {
         return array_lesson::FindSchedule(SetupOf(variant), text);

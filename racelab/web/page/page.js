@@ -24,9 +24,17 @@
   // Calls one of racelab's functions, strings copied into its memory, and
   // gives its answer (racelab_reply): a function that switches fibres cannot
   // return one itself.
+  // Strings go in as UTF-8 with a NUL after them, bytes (a Uint8Array) as
+  // they are.
   function call(name, ...args) {
     const owned = [];
     const passed = args.map((arg) => {
+      if (arg instanceof Uint8Array) {
+        const at = racelab._malloc(Math.max(arg.length, 1));
+        racelab.HEAPU8.set(arg, at);
+        owned.push(at);
+        return at;
+      }
       if (typeof arg !== "string") return arg;
       const size = racelab.lengthBytesUTF8(arg) + 1;
       const at = racelab._malloc(size);
@@ -276,8 +284,14 @@
 
   // --- explain ---------------------------------------------------------------
 
+  // A file opened or dropped, as its bytes and as the text area shows it:
+  // a text area turns a lone CR into a line end and holds no encoding but
+  // its own, so explain takes the file's bytes while that text is unchanged.
+  let opened = null;
+
   function explain() {
     const given = $("given").value;
+    const bytes = opened !== null && opened.text === given ? opened.bytes : null;
     const program = $("explain-program").value;
     const lock = $("explain-lock").value;
     const first = defaultProgram(choices.lessons[0]);
@@ -286,7 +300,9 @@
     $("told").textContent = "";
     $("picture").replaceChildren();
     afterPaint(() => {
-      const answer = call("explain", program, lock, given, racelab.lengthBytesUTF8(given));
+      const answer = bytes !== null
+        ? call("explain", program, lock, bytes, bytes.length)
+        : call("explain", program, lock, given, racelab.lengthBytesUTF8(given));
       status("");
       if (answer.problem) {
         $("told").textContent = answer.problem;
@@ -327,8 +343,10 @@
     $("explain-program").addEventListener("change", explainVariants);
     $("explain-it").addEventListener("click", explain);
 
-    const take = (file) => file.text().then((text) => {
-      $("given").value = text;
+    const take = (file) => file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      $("given").value = new TextDecoder().decode(bytes);
+      opened = { text: $("given").value, bytes };
       explain();
     });
     $("given-file").addEventListener("change", () => {

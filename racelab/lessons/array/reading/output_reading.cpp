@@ -364,17 +364,16 @@ std::vector<std::string> Changes(const std::string& decoding, const Region& regi
 }
 
 // Why the closest way is no output, and in which of the learner's lines.
-std::string Reason(const Region& region, const Way& way)
+void Reason(const Region& region, const Way& way, Reading& reading)
 {
     std::vector<std::size_t> lineOf;
     const std::string text = Render(region, way, &lineOf);
-    const auto fault = FindFormFault(text);
+    auto fault = FindFormFault(text);
     if (!fault)
-        return {};
-    if (!fault->at || lineOf.empty())
-        return fault->why;
-    const std::size_t line = lineOf[std::min(*fault->at, lineOf.size() - 1)];
-    return "in line " + std::to_string(line + 1) + ", " + fault->why;
+        return;
+    reading.reason = std::move(fault->why);
+    if (fault->at && !lineOf.empty())
+        reading.reasonLine = lineOf[std::min(*fault->at, lineOf.size() - 1)];
 }
 
 void ReadRegion(const Region& region, const std::string& decoding, Reading& reading)
@@ -411,11 +410,127 @@ void ReadRegion(const Region& region, const std::string& decoding, Reading& read
         closest.breaks.assign(region.rows.size(), false);
         closest.emptyLastLine = region.rows.size() + 1 == kLines;
     }
-    reading.reason = Reason(region, closest);
+    Reason(region, closest, reading);
     reading.reasonChanges = Changes(decoding, region, closest);
 }
 
+// The texts that begin lines, without their blanks.
+std::array<std::string, std::size(kTexts)> BlanklessTexts()
+{
+    std::array<std::string, std::size(kTexts)> texts;
+    for (std::size_t text = 0; text < texts.size(); ++text)
+        texts[text] = WithoutBlanks(kTexts[text]);
+    return texts;
+}
+
+// Which texts a blankless text holds; the sorted line's prefix not where
+// it is part of the unsorted line's.
+std::array<bool, std::size(kTexts)> TextsHeld(std::string_view blankless)
+{
+    static const auto texts = BlanklessTexts();
+    std::array<bool, std::size(kTexts)> held{};
+    for (std::size_t text = 0; text < texts.size(); ++text)
+        for (std::size_t at = blankless.find(texts[text]);
+             at != std::string_view::npos && !held[text]; at = blankless.find(texts[text], at + 1))
+            held[text] = !(at >= 2 && blankless.substr(at - 2, 2) == "Un" &&
+                           texts[text].starts_with("Sortiertes"));
+    return held;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The change that a text read with its prefixes' blanks given back tells.
+constexpr std::string_view kSpacingLost =
+    "the spacing was not kept (each run of blanks made one): gave back the second blank "
+    "before each array line's first value, and where the workers' texts meet, read the "
+    "blanks as a schedule can print them, which leaves open how many stood there";
+
+// The rows of a text whose blanks a viewer made one: "Array: 345" holds
+// two blanks where a worker printed it whole, its text's and its value's.
+std::optional<std::string> WithPrefixBlanksBack(std::string_view text)
+{
+    if (text.find("  ") != std::string_view::npos)
+        return std::nullopt;
+    std::string given(text);
+    bool changed = false;
+    for (const std::string_view prefix :
+         {prefixes::kUnsorted, prefixes::kSorted, prefixes::kMultiplied})
+        for (std::size_t at = given.find(prefix); at != std::string::npos;
+             at = given.find(prefix, at + 1)) {
+            const std::size_t after = at + prefix.size();
+            if (after < given.size() && IsDigit(given[after])) {
+                given.insert(after, 1, ' ');
+                changed = true;
+            }
+        }
+    if (!changed)
+        return std::nullopt;
+    return given;
+}
+
 }  // namespace
+
+bool IsOwnLine(std::string_view line)
+{
+    static const auto texts = BlanklessTexts();
+    const std::string row = WithoutBlanks(line);
+    if (row.empty())
+        return false;
+    // A row that a console broke may begin with the end of a text and end
+    // with the start of one; between them, texts and values.
+    std::vector<bool> reached(row.size() + 1, false);
+    reached[0] = true;
+    for (const std::string& text : texts)
+        for (std::size_t cut = 1; cut < text.size(); ++cut)
+            if (std::string_view(row).starts_with(std::string_view(text).substr(cut)))
+                reached[text.size() - cut] = true;
+    bool whole = false;
+    for (std::size_t at = 0; at < row.size(); ++at) {
+        if (!reached[at])
+            continue;
+        std::size_t end = at;
+        while (end < row.size() && IsDigit(row[end]))
+            ++end;
+        if (end > at) {
+            reached[end] = true;
+            whole = true;
+        }
+        for (const std::string& text : texts)
+            if (std::string_view(row).substr(at).starts_with(text)) {
+                reached[at + text.size()] = true;
+                whole = true;
+            }
+    }
+    // Only pieces of texts: long enough not to be a word of a message.
+    constexpr std::size_t kShortestPiece = 6;
+    if (reached[row.size()])
+        return whole || row.size() >= kShortestPiece;
+    for (std::size_t at = 0; at < row.size(); ++at)
+        if (reached[at])
+            for (const std::string& text : texts)
+                if (text.starts_with(std::string_view(row).substr(at)))
+                    return whole || row.size() >= kShortestPiece;
+    return false;
+}
+
+bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line)
+{
+    // A run of more rows than are read is no output anyway: its last rows
+    // decide, so that a long text is split in time linear in its length.
+    std::string joined;
+    for (auto row = run.size() > kMostRows ? run.end() - kMostRows : run.begin(); row != run.end();
+         ++row)
+        joined += WithoutBlanks(*row);
+    const auto before = TextsHeld(joined);
+    const auto now = TextsHeld(WithoutBlanks(line));
+    for (std::size_t text = 0; text < before.size(); ++text)
+        if (before[text] && now[text])
+            return true;
+    return false;
+}
 
 Reading ReadOutput(std::string_view bytes)
 {
@@ -430,7 +545,54 @@ Reading ReadOutput(std::string_view bytes)
         reading.kind = Reading::Kind::NoOutput;
         return reading;
     }
-    ReadRegion(FindRegion(lines, lastEnded), decoded.change, reading);
+    const Region region = FindRegion(lines, lastEnded);
+    ReadRegion(region, decoded.change, reading);
+    // A viewer may have made every run of blanks one: then the array
+    // lines' prefixes stand with one blank before their values, which
+    // hardly any output has. Read first with the prefixes' blanks given
+    // back; the readings as the text stands come after, and neither is
+    // all there is, since how many blanks stood where the workers' texts
+    // meet is lost.
+    Region spaced = region;
+    bool respaced = false;
+    for (Row& row : spaced.rows)
+        if (auto given = WithPrefixBlanksBack(row.text)) {
+            row.text = std::move(*given);
+            respaced = true;
+        }
+    if (!respaced || std::any_of(region.rows.begin(), region.rows.end(), [](const Row& row) {
+            return row.text.find("  ") != std::string::npos;
+        }))
+        return reading;
+    Reading again;
+    ReadRegion(spaced, decoded.change, again);
+    reading.complete = false;
+    reading.incomplete = "the spacing was not kept";
+    // Where the workers' lines mix, a blank of one and a blank of the other
+    // stand together too: one more blank at each place in turn.
+    for (std::size_t row = 0; row < spaced.rows.size() && again.candidates.size() < kMostCandidates;
+         ++row)
+        for (std::size_t at = spaced.rows[row].text.find(' '); at != std::string::npos;
+             at = spaced.rows[row].text.find(' ', at + 2)) {
+            Region wider = spaced;
+            wider.rows[row].text.insert(at, 1, ' ');
+            Reading widened;
+            ReadRegion(wider, decoded.change, widened);
+            for (ReadText& candidate : widened.candidates)
+                if (again.candidates.size() < kMostCandidates)
+                    again.candidates.push_back(std::move(candidate));
+        }
+    if (again.candidates.empty())
+        return reading;
+    for (ReadText& candidate : again.candidates)
+        candidate.changes.emplace_back(kSpacingLost);
+    again.candidates.insert(again.candidates.end(),
+                            std::make_move_iterator(reading.candidates.begin()),
+                            std::make_move_iterator(reading.candidates.end()));
+    reading.candidates = std::move(again.candidates);
+    reading.reason.clear();
+    reading.reasonLine.reset();
+    reading.reasonChanges.clear();
     return reading;
 }
 

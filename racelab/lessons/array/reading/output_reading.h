@@ -17,7 +17,19 @@
 namespace racelab::array_lesson {
 
 // Reads the bytes in every way listed above that yields the workers' form,
-// up to a bound of a few hundred ways.
+// up to a bound of a few hundred ways. Where a viewer made every run of
+// blanks one, the blanks that each array line's prefix has before its
+// first value are given back too, and the reading is not complete: how
+// many blanks stood where the workers' texts meet is left open.
 Reading ReadOutput(std::string_view bytes);
+
+// Whether a line of a learner's text is one of the workers' lines or a
+// piece of one that a console broke: made of their texts and values, with
+// a piece of a text at either end; its blanks are not looked at.
+bool IsOwnLine(std::string_view line);
+
+// Whether the line holds a text that the run's lines hold already: each
+// worker prints each of its texts once in a run.
+bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line);
 
 }  // namespace racelab::array_lesson

@@ -1,0 +1,489 @@
+#include "reading/pasted_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+#include "reading/text_encoding.h"
+
+namespace racelab {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+constexpr char kBell = '\x07';
+constexpr char kBackspace = '\b';
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+// A tab before a line stands for a code block's indentation.
+constexpr std::size_t kTabWidth = 4;
+
+std::string Plural(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Listed(const std::vector<std::string>& phrases)
+{
+    std::string text;
+    for (std::size_t at = 0; at < phrases.size(); ++at)
+        text += (at == 0 ? "" : at + 1 == phrases.size() ? " and " : ", ") + phrases[at];
+    return text;
+}
+
+bool InRange(char c, char low, char high)
+{
+    return c >= low && c <= high;
+}
+
+// The terminal's control sequences that a logger records, counted by what
+// they do.
+struct Escapes {
+    std::size_t colours = 0;
+    std::size_t pasteMarks = 0;
+    std::size_t titles = 0;
+    std::size_t others = 0;
+
+    std::size_t Total() const { return colours + pasteMarks + titles + others; }
+};
+
+class EscapeRemover {
+public:
+    explicit EscapeRemover(std::string_view text) : text_(text) {}
+
+    // The text without its control sequences, bells and backspaces (each
+    // with the character it took back); and the remnants that a copy
+    // leaves of a colour or a paste mark when it drops the escape itself.
+    std::string Remove()
+    {
+        std::string kept;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == kEscape) {
+                Sequence();
+            } else if (c == kBell) {
+                ++at_;
+            } else if (c == kBackspace) {
+                TakeBack(kept);
+                ++at_;
+            } else if (c == '[' && Remnant()) {
+            } else {
+                kept += c;
+                ++at_;
+            }
+        }
+        return kept;
+    }
+
+    const Escapes& Found() const { return found_; }
+
+private:
+    // ESC [ parameters, intermediates, a final byte: colours and paste
+    // marks among them; ESC ] (and the other strings) up to a bell or
+    // ESC \: window titles among them; ESC and one more byte otherwise.
+    void Sequence()
+    {
+        const std::size_t start = at_ + 1;
+        if (start >= text_.size()) {
+            ++found_.others;
+            at_ = start;
+            return;
+        }
+        const char kind = text_[start];
+        if (kind == '[') {
+            std::size_t end = start + 1;
+            while (end < text_.size() && InRange(text_[end], 0x30, 0x3F))
+                ++end;
+            const std::string_view parameters = text_.substr(start + 1, end - start - 1);
+            while (end < text_.size() && InRange(text_[end], 0x20, 0x2F))
+                ++end;
+            const char final = end < text_.size() ? text_[end] : '\0';
+            if (end < text_.size() && InRange(final, 0x40, 0x7E))
+                ++end;
+            Count(parameters, final);
+            at_ = end;
+            return;
+        }
+        if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+            std::size_t end = start + 1;
+            while (end < text_.size() && text_[end] != kBell && text_[end] != '\n' &&
+                   !(text_[end] == kEscape && end + 1 < text_.size() && text_[end + 1] == '\\'))
+                ++end;
+            const std::string_view body = text_.substr(start + 1, end - start - 1);
+            ++(kind == ']' &&
+                       (body.starts_with("0;") || body.starts_with("1;") || body.starts_with("2;"))
+                   ? found_.titles
+                   : found_.others);
+            at_ = end < text_.size() && text_[end] == kBell   ? end + 1
+                : end < text_.size() && text_[end] == kEscape ? end + 2
+                                                              : end;
+            return;
+        }
+        std::size_t end = start;
+        while (end < text_.size() && InRange(text_[end], 0x20, 0x2F))
+            ++end;
+        ++found_.others;
+        at_ = std::min(end + 1, text_.size());
+    }
+
+    void Count(std::string_view parameters, char final)
+    {
+        if (final == 'm')
+            ++found_.colours;
+        else if ((final == '~' && (parameters == "200" || parameters == "201")) ||
+                 ((final == 'h' || final == 'l') && parameters == "?2004"))
+            ++found_.pasteMarks;
+        else
+            ++found_.others;
+    }
+
+    // "[01;32m" or "[?2004h" whose escape a copy dropped.
+    bool Remnant()
+    {
+        std::size_t end = at_ + 1;
+        while (end < text_.size() &&
+               (InRange(text_[end], '0', '9') || text_[end] == ';' || text_[end] == '?'))
+            ++end;
+        if (end >= text_.size())
+            return false;
+        const std::string_view parameters = text_.substr(at_ + 1, end - at_ - 1);
+        const char final = text_[end];
+        const bool colour = final == 'm' && parameters.find('?') == std::string_view::npos;
+        const bool pasteMark = (final == 'h' || final == 'l') && parameters == "?2004";
+        if (!colour && !pasteMark)
+            return false;
+        Count(parameters, final);
+        at_ = end + 1;
+        return true;
+    }
+
+    // A backspace takes back the character before it, all of its bytes.
+    static void TakeBack(std::string& kept)
+    {
+        while (!kept.empty() && kept.back() != '\n') {
+            const auto byte = static_cast<unsigned char>(kept.back());
+            kept.pop_back();
+            if ((byte & 0xC0) != 0x80)
+                return;
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    Escapes found_;
+};
+
+enum class LineKind { Blank, Own, Prompt, Logger, Fence, Other };
+
+struct Line {
+    std::string lead;        // the blanks and tabs before it
+    std::string text;        // after them, without quote markers, tabs made blanks
+    std::size_t indent = 0;  // columns before it, a tab taking kTabWidth
+    LineKind kind = LineKind::Other;
+
+    // The line without `columns` of its indentation; tabs left made blanks.
+    std::string Unindented(std::size_t columns) const
+    {
+        std::size_t at = 0;
+        for (std::size_t taken = 0; at < lead.size() && taken < columns; ++at)
+            taken += lead[at] == '\t' ? kTabWidth : 1;
+        return std::string(lead.size() - at, ' ') + text;
+    }
+};
+
+bool IsBlank(std::string_view text)
+{
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A terminal logger's or a shell transcript's own lines.
+bool IsLoggerLine(std::string_view text)
+{
+    for (const std::string_view start :
+         {"Script started on ", "Script done on ", "Windows PowerShell transcript ", "**********",
+          "Transcript started, output file is ", "Transcript stopped"})
+        if (text.starts_with(start))
+            return true;
+    return false;
+}
+
+bool IsFence(std::string_view trimmed)
+{
+    return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+// What the line reads as once the markers that a copy puts before each of
+// its lines are taken away: a mail reply's "> " (any number of levels),
+// a viewer's no-break spaces and tabs.
+struct Unmarked {
+    std::vector<Line> lines;
+    std::size_t quoteLevels = 0;
+    std::size_t noBreakSpaces = 0;
+    std::size_t tabs = 0;
+    std::string fenceLanguage;
+    std::size_t fences = 0;
+};
+
+// Takes the quote markers from the line's start, each with the blank after
+// it, and says how many there were. Four blanks before a ">" make it a
+// code block's, not a marker.
+std::size_t TakeQuoteMarkers(std::string& text)
+{
+    constexpr std::size_t kMostBlanksBefore = 3;
+    std::size_t at = 0;
+    std::size_t levels = 0;
+    std::size_t after = 0;
+    for (;;) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t') &&
+               at - after < kMostBlanksBefore)
+            ++at;
+        if (at >= text.size() || text[at] != '>')
+            break;
+        ++levels;
+        ++at;
+        if (at < text.size() && text[at] == ' ')
+            ++at;
+        after = at;
+    }
+    if (levels > 0)
+        text.erase(0, after);
+    return levels;
+}
+
+Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
+{
+    Unmarked unmarked;
+    for (std::string text : read) {
+        for (std::size_t at; (at = text.find(kNoBreakSpace)) != std::string::npos;) {
+            text.replace(at, kNoBreakSpace.size(), 1, ' ');
+            ++unmarked.noBreakSpaces;
+        }
+        unmarked.quoteLevels = std::max(unmarked.quoteLevels, TakeQuoteMarkers(text));
+        Line line;
+        line.indent = 0;
+        std::size_t first = 0;
+        for (; first < text.size() && (text[first] == ' ' || text[first] == '\t'); ++first)
+            line.indent += text[first] == '\t' ? kTabWidth : 1;
+        line.lead = text.substr(0, first);
+        std::string rest = text.substr(first);
+        unmarked.tabs += static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\t'));
+        std::replace(rest.begin(), rest.end(), '\t', ' ');
+        line.text = rest;
+        if (IsBlank(rest)) {
+            line.kind = LineKind::Blank;
+            line.indent = 0;
+            line.lead.clear();
+            line.text.clear();
+        } else if (IsFence(rest)) {
+            line.kind = LineKind::Fence;
+            ++unmarked.fences;
+            const std::size_t name = rest.find_first_not_of("`~");
+            if (unmarked.fenceLanguage.empty() && name != std::string::npos)
+                unmarked.fenceLanguage = rest.substr(name, rest.find_last_not_of(' ') + 1 - name);
+        } else if (own.IsOwnLine(rest)) {
+            line.kind = LineKind::Own;
+        } else if (IsPromptLine(rest)) {
+            line.kind = LineKind::Prompt;
+        } else if (IsLoggerLine(rest)) {
+            line.kind = LineKind::Logger;
+        }
+        unmarked.lines.push_back(std::move(line));
+    }
+    return unmarked;
+}
+
+// The runs, each its lines from its first own line to its last; a prompt
+// between two own lines always ends a run, other lines between them are
+// dropped.
+class RunSplitter {
+public:
+    RunSplitter(const std::vector<Line>& lines, const OwnLines& own) : lines_(lines), own_(own) {}
+
+    std::vector<PastedRun> Split()
+    {
+        std::vector<PastedRun> runs;
+        std::optional<std::size_t> first;
+        std::size_t last = 0;
+        std::vector<std::string> sofar;
+        bool promptSince = false;
+        const auto close = [&] {
+            if (first)
+                runs.push_back(Made(*first, last));
+        };
+        for (std::size_t at = 0; at < lines_.size(); ++at) {
+            const Line& line = lines_[at];
+            if (line.kind == LineKind::Prompt)
+                promptSince = true;
+            if (line.kind != LineKind::Own)
+                continue;
+            const std::string& trimmed = line.text;
+            if (first && (promptSince || own_.BeginsAnotherRun(sofar, trimmed))) {
+                close();
+                first.reset();
+                sofar.clear();
+            }
+            if (!first)
+                first = at;
+            last = at;
+            sofar.push_back(trimmed);
+            promptSince = false;
+        }
+        close();
+        return runs;
+    }
+
+    // The widest indentation taken away from a run, in columns, and
+    // whether a tab made it.
+    std::size_t Indentation() const { return indentation_; }
+    bool IndentedByTab() const { return indentedByTab_; }
+    // Whether the line is in a run's text.
+    const std::vector<bool>& Taken() const { return taken_; }
+
+private:
+    PastedRun Made(std::size_t first, std::size_t last)
+    {
+        taken_.resize(lines_.size(), false);
+        std::size_t indent = std::string::npos;
+        for (std::size_t at = first; at <= last; ++at)
+            if (lines_[at].kind == LineKind::Own)
+                indent = std::min(indent, lines_[at].indent);
+        if (indent > indentation_) {
+            indentation_ = indent;
+            const auto widest = std::find_if(
+                lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, [indent](const Line& line) {
+                    return line.kind == LineKind::Own && line.indent == indent;
+                });
+            indentedByTab_ = widest->lead.starts_with('\t');
+        }
+        PastedRun run;
+        run.firstLine = first;
+        run.lastLine = last;
+        for (std::size_t at = first; at <= last; ++at) {
+            const Line& line = lines_[at];
+            if (line.kind != LineKind::Own && line.kind != LineKind::Blank) {
+                ++run.dropped;
+                continue;
+            }
+            taken_[at] = true;
+            run.text += (line.kind == LineKind::Own ? line.Unindented(indent) : "") + "\n";
+        }
+        return run;
+    }
+
+    const std::vector<Line>& lines_;
+    const OwnLines& own_;
+    std::vector<bool> taken_;
+    std::size_t indentation_ = 0;
+    bool indentedByTab_ = false;
+};
+
+// The lines of other kinds, in a few words each.
+std::vector<std::string> OtherLines(const std::vector<Line>& lines, const std::vector<bool>& taken)
+{
+    std::array<std::size_t, 6> counts{};
+    for (std::size_t at = 0; at < lines.size(); ++at)
+        if (at >= taken.size() || !taken[at])
+            ++counts[static_cast<std::size_t>(lines[at].kind)];
+    std::vector<std::string> kinds;
+    if (const std::size_t prompts = counts[static_cast<std::size_t>(LineKind::Prompt)])
+        kinds.push_back(Plural(prompts, "shell prompt", "shell prompts"));
+    if (const std::size_t logger = counts[static_cast<std::size_t>(LineKind::Logger)])
+        kinds.push_back(Plural(logger,
+                               "line of a terminal logger's or transcript's header and footer",
+                               "lines of a terminal logger's or transcript's header and footer"));
+    if (const std::size_t other = counts[static_cast<std::size_t>(LineKind::Other)])
+        kinds.push_back(Plural(other, "line of other text", "lines of other text"));
+    return kinds;
+}
+
+std::string EscapesTaken(const Escapes& escapes)
+{
+    std::vector<std::string> kinds;
+    if (escapes.colours > 0)
+        kinds.push_back(Plural(escapes.colours, "colour", "colours"));
+    if (escapes.pasteMarks > 0)
+        kinds.push_back(
+            Plural(escapes.pasteMarks, "bracketed-paste mark", "bracketed-paste marks"));
+    if (escapes.titles > 0)
+        kinds.push_back(Plural(escapes.titles, "window title", "window titles"));
+    if (escapes.others > 0)
+        kinds.push_back(Plural(escapes.others, "other", "others"));
+    return "took away the terminal's escape sequences (" + Listed(kinds) + ")";
+}
+
+std::string FoundInstead(const std::vector<Line>& lines)
+{
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const Line& line) { return line.kind != LineKind::Blank; });
+    if (first == lines.end())
+        return {};
+    constexpr std::size_t kShown = 40;
+    std::string shown = first->text.substr(0, kShown);
+    if (first->text.size() > kShown)
+        shown += "...";
+    const std::vector<std::string> kinds = OtherLines(lines, {});
+    return (kinds.empty() ? std::string() : Listed(kinds) + ", ") + "the first \"" + shown + "\"";
+}
+
+}  // namespace
+
+bool IsPromptLine(std::string_view line)
+{
+    // PowerShell: "PS C:\Users\lea> ..."; cmd: "C:\Users\lea>...".
+    if (line.starts_with("PS ") && line.find('>') != std::string_view::npos)
+        return true;
+    if (line.size() >= 3 && std::isalpha(static_cast<unsigned char>(line[0])) != 0 &&
+        line[1] == ':' && line[2] == '\\' && line.find('>') != std::string_view::npos)
+        return true;
+    // POSIX: "$ ...", "lea@host:~/threads$ ...", "root@host:/tmp# ...".
+    const std::size_t sign = line.find_first_of("$#%");
+    if (sign == std::string_view::npos || line.substr(0, sign).find(' ') != std::string_view::npos)
+        return false;
+    return sign + 1 == line.size() || line[sign + 1] == ' ';
+}
+
+PastedText FindRuns(std::string_view decoded, const OwnLines& own)
+{
+    EscapeRemover remover(decoded);
+    const std::string plain = remover.Remove();
+    const Unmarked unmarked = Unmark(ReadInTextMode(plain).lines, own);
+    RunSplitter splitter(unmarked.lines, own);
+    PastedText pasted;
+    pasted.runs = splitter.Split();
+    if (pasted.runs.empty()) {
+        pasted.foundInstead = FoundInstead(unmarked.lines);
+        return pasted;
+    }
+    std::vector<std::string>& changes = pasted.changes;
+    if (remover.Found().Total() > 0)
+        changes.push_back(EscapesTaken(remover.Found()));
+    if (unmarked.quoteLevels > 0)
+        changes.push_back("took away the quote markers of a mail reply (" +
+                          Plural(unmarked.quoteLevels, "level", "levels") + ")");
+    if (unmarked.fences > 0)
+        changes.push_back(
+            "took away the code fence" +
+            (unmarked.fenceLanguage.empty() ? std::string() : " (" + unmarked.fenceLanguage + ")"));
+    if (splitter.Indentation() > 0)
+        changes.push_back("took away the indentation before each line (" +
+                          (splitter.IndentedByTab()
+                               ? std::string("a tab")
+                               : Plural(splitter.Indentation(), "blank", "blanks")) +
+                          ")");
+    if (unmarked.noBreakSpaces > 0)
+        changes.push_back("read " +
+                          Plural(unmarked.noBreakSpaces, "no-break space", "no-break spaces") +
+                          " as blanks");
+    if (unmarked.tabs > 0)
+        changes.push_back("read " + Plural(unmarked.tabs, "tab", "tabs") + " as blanks");
+    pasted.beyondConsoleCopy = !changes.empty() ||
+        std::any_of(unmarked.lines.begin(), unmarked.lines.end(),
+                    [](const Line& line) { return line.kind == LineKind::Logger; });
+    const std::vector<std::string> others = OtherLines(unmarked.lines, splitter.Taken());
+    if (!others.empty())
+        changes.push_back("dropped what is not the output: " + Listed(others));
+    return pasted;
+}
+
+}  // namespace racelab
