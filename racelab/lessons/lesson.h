@@ -74,7 +74,8 @@ struct Variant {
 };
 
 // The sentences and phrases in which racelab speaks of a lesson where the
-// words are the lesson's own.
+// words are the lesson's own. Those with a value here fit any lesson, and a
+// lesson names them only to say them otherwise.
 struct LessonWords {
     // What a step is, in explore's heading.
     std::string_view steps;
@@ -88,9 +89,9 @@ struct LessonWords {
     // ("lock").
     std::string_view variant;
     std::string_view variants;
-    std::string_view variantLine;
+    std::string_view variantLine = "variant";
     // The option that names a variant on the command line: "--lock".
-    std::string_view variantOption;
+    std::string_view variantOption = "--variant";
     // How long an output is, for a refusal of a larger file: "about 340
     // bytes"; a line's text that every output holds, for a refusal of a
     // text without one: "Unsortiertes Array: ".
@@ -117,15 +118,15 @@ struct LessonWords {
     // first row's outputs ("as no lock") and why ("a lock keeps out
     // ..."); what a row says when the invariant broke.
     std::string_view tableIntro;
-    std::string_view variantColumn;
-    std::string_view asFirstRow;
+    std::string_view variantColumn = "variant";
+    std::string_view asFirstRow = "as the first variant";
     std::string_view sameAsFirstRow;
     std::string_view brokenInTable;
     // Play's line over the output, which says that each thread's text is
     // in its colour.
     std::string_view outputLegend;
     // Play's line of the cells begins with this: "array".
-    std::string_view cellsLine;
+    std::string_view cellsLine = "shared";
     // The cells as a picture names them at the end: "the array at the end".
     std::string_view cellsAtEnd;
     // What a picture's square means: "writes an element".
@@ -135,10 +136,10 @@ struct LessonWords {
     // Why no cause of a kind of damage is told, before what is not
     // ("told", "shown"): "more than one interleaving makes it, ..., so no
     // single cause is ".
-    std::string_view noSingleCause;
+    std::string_view noSingleCause = "racelab knows no single cause of it in this run, so none is ";
     // What play says of a thread that has read and will read again:
     // " to compare".
-    std::string_view readsAgain;
+    std::string_view readsAgain = "";
 };
 
 // A lesson says which lines of a learner's text are its programs' own

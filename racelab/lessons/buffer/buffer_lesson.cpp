@@ -59,8 +59,6 @@ const LessonWords kWords{
     .broken = "an item was taken twice",
     .variant = "a way to wait",
     .variants = "the ways to wait",
-    .variantLine = "variant",
-    .variantOption = "--variant",
     .outputSize = "about 230 bytes",
     .printsSuchAs = "Erzeuger: legt 1 ins Fach",
     .isReferenceOutput = "it is one of the outputs that warte prints",
@@ -72,17 +70,12 @@ const LessonWords kWords{
                 "rules it out",
     .tableIntro = "How must a thread wait? Each variant of the producer and consumers, explored: "
                   "every schedule there is.",
-    .variantColumn = "variant",
-    .asFirstRow = "as the first variant",
     .sameAsFirstRow = "the two ways wait alike here",
     .brokenInTable = "an item was taken twice",
     .outputLegend = "output so far (each thread's text in its colour):",
-    .cellsLine = "shared",
     .cellsAtEnd = "the slot at the end",
     .writes = "writes the slot",
     .keysHelp = kKeysHelp,
-    .noSingleCause = "racelab knows no single cause of it in this run, so none is ",
-    .readsAgain = "",
 };
 
 std::vector<DamageKind> Table()

@@ -43,8 +43,6 @@ const LessonWords kWords{
     .broken = "the sum of the balances changed",
     .variant = "a lock order",
     .variants = "the lock orders",
-    .variantLine = "variant",
-    .variantOption = "--variant",
     .outputSize = "about 200 bytes",
     .printsSuchAs = "Ueberweisung 1: ",
     .isReferenceOutput = "it is one of the outputs that reihe prints",
@@ -55,17 +53,12 @@ const LessonWords kWords{
     .rulesOut = "only one lock order for every transfer rules it out",
     .tableIntro = "Which lock order is safe? Each variant of the transfers, explored: every "
                   "schedule there is.",
-    .variantColumn = "variant",
-    .asFirstRow = "as the first variant",
     .sameAsFirstRow = "the two orders keep the same transfers apart",
     .brokenInTable = "the sum of the balances changed",
     .outputLegend = "output so far (each transfer's text in its colour):",
-    .cellsLine = "shared",
     .cellsAtEnd = "the balances at the end",
     .writes = "writes a balance",
     .keysHelp = kKeysHelp,
-    .noSingleCause = "racelab knows no single cause of it in this run, so none is ",
-    .readsAgain = "",
 };
 
 std::vector<DamageKind> Table()

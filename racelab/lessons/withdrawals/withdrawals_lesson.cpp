@@ -40,8 +40,6 @@ const LessonWords kWords{
     .broken = "the balance does not match the withdrawals taken",
     .variant = "a way to hold the lock",
     .variants = "the ways to hold the lock",
-    .variantLine = "variant",
-    .variantOption = "--variant",
     .outputSize = "about 120 bytes",
     .printsSuchAs = "Abhebung 1: ",
     .isReferenceOutput = "it is one of the outputs that ganz prints",
@@ -52,17 +50,12 @@ const LessonWords kWords{
     .rulesOut = "only one section over the check and the taking rules it out",
     .tableIntro = "Is every access under the lock enough? Each variant of the withdrawals, "
                   "explored: every schedule there is.",
-    .variantColumn = "variant",
-    .asFirstRow = "as the first variant",
     .sameAsFirstRow = "the sections keep the same steps apart",
     .brokenInTable = "the balance does not match the withdrawals taken",
     .outputLegend = "output so far (each withdrawal's text in its colour):",
-    .cellsLine = "shared",
     .cellsAtEnd = "the balance at the end",
     .writes = "writes the balance",
     .keysHelp = kKeysHelp,
-    .noSingleCause = "racelab knows no single cause of it in this run, so none is ",
-    .readsAgain = "",
 };
 
 std::vector<DamageKind> Table()
