@@ -50,8 +50,9 @@ windows_suite() {
 windows_suite 64 mingw-w64-x86_64 win64 setarch "$(uname -m)" -R /usr/lib/wine/wine64
 windows_suite 32 mingw-w64-i686 win32 /usr/lib/wine/wine
 
-for program in counter/filox arraydemo/mutu arraydemo/galmee transfers/kreuz transfers/reihe \
-    withdrawals/spalt withdrawals/ganz buffer/falls buffer/weck buffer/warte; do
+# The lessons' programs are built beside galmee, where racelab runs them.
+for program in counter/filox arraydemo/mutu arraydemo/galmee arraydemo/kreuz arraydemo/reihe \
+    arraydemo/spalt arraydemo/ganz arraydemo/falls arraydemo/weck arraydemo/warte; do
     headers=$(i686-w64-mingw32-objdump -f -p "build-win32/$program.exe")
     if grep -q 'file format pei-i386' <<< "$headers" &&
         grep -q 'Subsystem.*(Windows CUI)' <<< "$headers"; then
