@@ -11,8 +11,8 @@ namespace racelab {
 
 std::vector<CommandLine> CommandLines()
 {
-    return {ExploreCommandLine(), RunCommandLine(),   ExplainCommandLine(),
-            PlayCommandLine(),    LocksCommandLine(), LessonsCommandLine()};
+    return {ExploreCommandLine(), RunCommandLine(),     ExplainCommandLine(), PlayCommandLine(),
+            LocksCommandLine(),   LessonsCommandLine(), CheckCommandLine()};
 }
 
 int UsageError(const std::string& sentence, const char* name, const std::string& usage)
@@ -23,7 +23,8 @@ int UsageError(const std::string& sentence, const char* name, const std::string&
         err << "usage: racelab " << usage.c_str() << runtime::endl
             << "racelab help " << name << " tells more." << runtime::endl;
     else
-        err << "usage: racelab explore|run|explain|play|locks|lessons|help ...; racelab --help "
+        err << "usage: racelab explore|run|explain|play|locks|lessons|check|help ...; racelab "
+               "--help "
                "tells more."
             << runtime::endl;
     return 2;

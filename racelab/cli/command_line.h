@@ -72,5 +72,6 @@ CommandLine ExplainCommandLine();
 CommandLine PlayCommandLine();
 CommandLine LocksCommandLine();
 CommandLine LessonsCommandLine();
+CommandLine CheckCommandLine();
 
 }  // namespace racelab

@@ -48,6 +48,9 @@ struct PlayCommand {
     std::size_t width = 80;
     std::size_t height = 24;
     std::string save = "racelab-schedule.txt";
+    std::string challenge;  // the kind's picture name; empty: the first that can be won
+    std::string name;       // the learner's, for receipts; empty: the one kept
+    std::string receipts = "racelab-receipts.txt";
 };
 
 struct LocksCommand {
@@ -56,11 +59,17 @@ struct LocksCommand {
 
 struct LessonsCommand {};
 
+struct CheckCommand {
+    std::string file;  // the receipts; empty or "-": standard input
+    std::string csv;   // when given: the table written here too
+};
+
 int Execute(const ExploreCommand& command);
 int Execute(const RunCommand& command);
 int Execute(const ExplainCommand& command);
 int Execute(const PlayCommand& command);
 int Execute(const LocksCommand& command);
 int Execute(const LessonsCommand& command);
+int Execute(const CheckCommand& command);
 
 }  // namespace racelab

@@ -1,15 +1,11 @@
 // racelab explain: the schedule behind one output of mutu or galmee, found
 // by a search that the text guides, replayed and told (tell/explanation.h).
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "cli/picture_files.h"
 #include "cli/report.h"
 #include "console.h"
@@ -21,65 +17,10 @@ namespace racelab {
 
 namespace {
 
-struct Input {
-    std::string bytes;
-    std::string name;     // as the learner named it, or "standard input"
-    std::string problem;  // why it cannot be read, if it cannot
-};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Reads at most kMaxOutputBytes + 1 bytes, so that a larger input shows.
-void ReadAll(std::FILE* file, Input& input)
-{
-    char block[65536];
-    while (input.bytes.size() <= kMaxOutputBytes) {
-        const std::size_t got = std::fread(block, 1, sizeof block, file);
-        input.bytes.append(block, got);
-        if (got < sizeof block) {
-            if (std::ferror(file) != 0)
-                input.problem = "cannot read " + input.name + ": " + std::strerror(errno);
-            return;
-        }
-    }
-}
-
 Input ReadInput(const std::string& file)
 {
-    Input input;
-    if (file.empty() || file == "-") {
-        input.name = "standard input";
-        if (StandardInputIsTerminal()) {
-            runtime::ConsoleStream& err = StandardError();
-            const std::string asked = "Paste the output of " + ProgramNames() +
-                ", then end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows).";
-            err << asked.c_str() << runtime::endl;
-        }
-        ReadAll(stdin, input);
-        return input;
-    }
-    input.name = file;
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        input.problem = file + " does not exist";
-        return input;
-    }
-    if (status.type() == std::filesystem::file_type::directory) {
-        input.problem = file + " is a directory; give the file that holds the output";
-        return input;
-    }
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> opened(std::fopen(file.c_str(), "rb"));
-    if (!opened) {
-        input.problem = "cannot read " + file + ": " +
-            (errno != 0 ? std::strerror(errno) : "it cannot be opened");
-        return input;
-    }
-    ReadAll(opened.get(), input);
-    return input;
+    return InputFile{file, kMaxOutputBytes, "the output", "Paste the output of " + ProgramNames()}
+        .Run();
 }
 
 // Says what is told, and writes the picture when one was asked for and a

@@ -22,6 +22,8 @@ int Execute(const LessonsCommand&)
         for (const ThreadInfo& thread : lesson->Threads())
             threads.emplace_back(thread.name);
         SayLine("  threads: " + Joined(threads, ", "));
+        for (const std::string& line : Wrapped("challenges: " + lesson->ChallengeList(), 77))
+            SayLine("  " + line);
         for (const Variant& variant : lesson->Variants())
             SayLine("  " + LeftAligned(variant.program.empty() ? "" : variant.program, 8) +
                     LeftAligned(std::string(variant.name), 16) + std::string(variant.title) +

@@ -35,6 +35,7 @@ std::string Overview()
            "                              [--size WxH] [--save FILE]\n"
            "       racelab locks [PROGRAM]\n"
            "       racelab lessons\n"
+           "       racelab check [FILE] [--csv OUT.csv]\n"
            "       racelab help [COMMAND]\n"
            "\n"
            "  explore   every schedule of the threads (with at most K preemptions where they\n"
@@ -45,6 +46,7 @@ std::string Overview()
            "  play      you are the scheduler: step the threads' own code, win the challenges\n"
            "  locks     how much lock is enough: every variant of a lesson, explored\n"
            "  lessons   the lessons, their programs and threads, and what each teaches\n"
+           "  check     a teacher's check of the receipts of challenges won in play\n"
            "\n" +
         racelab::Joined(
                racelab::Wrapped("PROGRAM is a program of the suite: " + racelab::ProgramNames() +

@@ -67,10 +67,12 @@ std::optional<std::string> CannotWriteInto(const std::string& directory)
     return std::nullopt;
 }
 
-std::optional<std::string> WriteFile(const std::string& path, const std::string& text)
+namespace {
+
+std::optional<std::string> Write(const std::string& path, const std::string& text, const char* mode)
 {
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), mode));
     if (!file)
         return Failed(path, LastError());
     errno = 0;
@@ -80,6 +82,18 @@ std::optional<std::string> WriteFile(const std::string& path, const std::string&
     if (std::fclose(file.release()) != 0)
         return Failed(path, LastError());
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteFile(const std::string& path, const std::string& text)
+{
+    return Write(path, text, "wb");
+}
+
+std::optional<std::string> AppendLine(const std::string& path, const std::string& line)
+{
+    return Write(path, line + "\n", "ab");
 }
 
 }  // namespace racelab

@@ -1,8 +1,8 @@
 #pragma once
 
-// The picture files that explain and explore write: where they go is
-// checked before the work, so that a path that cannot be written is refused
-// at once, and they are written after it.
+// The files that racelab writes (pictures, schedules, receipts, tables):
+// where a picture goes is checked before the work, so that a path that
+// cannot be written is refused at once, and it is written after it.
 
 #include <optional>
 #include <string>
@@ -20,5 +20,7 @@ std::optional<std::string> CannotWriteInto(const std::string& directory);
 // Writes the text to `path`, replacing what was there; why it could not,
 // or nothing when it could.
 std::optional<std::string> WriteFile(const std::string& path, const std::string& text);
+// Adds the line to the end of the file at `path`, making it when missing.
+std::optional<std::string> AppendLine(const std::string& path, const std::string& line);
 
 }  // namespace racelab

@@ -7,11 +7,13 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/learner_name.h"
 #include "cli/picture_files.h"
 #include "cli/play_terminal.h"
 #include "cli/report.h"
 #include "console.h"
 #include "launch/launch.h"
+#include "receipts/receipt.h"
 #include "views/play.h"
 
 namespace racelab {
@@ -33,14 +35,45 @@ bool ReadSize(const std::string& size, std::size_t& width, std::size_t& height)
         number(size.substr(x + 1), height);
 }
 
+// The receipts made, for copying from the terminal once the screen is gone.
+void SayReceipts(const Player& player)
+{
+    for (const std::string& receipt : player.Receipts())
+        SayLine("Receipt: " + receipt);
+    runtime::cout.Flush();
+}
+
 }  // namespace
 
-Game::Answer Press(Game& game, char key)
+Player::Player(Game& game, std::string name, std::string receiptFile)
+    : game_(game), name_(std::move(name)), receiptFile_(std::move(receiptFile))
 {
-    const Game::Answer answer = game.Press(key);
+}
+
+Game::Answer Player::Press(char key)
+{
+    const bool won = game_.Won();
+    const Game::Answer answer = game_.Press(key);
     if (answer == Game::Answer::Save)
-        game.Stored(!WriteFile(game.SaveName(), game.ToSave()).has_value());
+        game_.Stored(!WriteFile(game_.SaveName(), game_.ToSave()).has_value());
+    if (!won && game_.Won())
+        KeepReceipt();
     return answer;
+}
+
+void Player::KeepReceipt()
+{
+    const auto receipt = ReceiptOfWin(game_, name_);
+    if (!receipt) {
+        game_.Note("No receipt without your name: racelab play --name NAME gives it.");
+        return;
+    }
+    receipts_.push_back(FormatReceipt(*receipt));
+    if (const auto failed = AppendLine(receiptFile_, receipts_.back()))
+        game_.Note("Your receipt could not be kept: " + *failed + ".");
+    else
+        game_.Note("Your receipt is in " + receiptFile_ + ": hand it in, and racelab check " +
+                   receiptFile_ + " checks it.");
 }
 
 int Execute(const PlayCommand& command)
@@ -67,15 +100,30 @@ int Execute(const PlayCommand& command)
                           "plays a script without one");
     }
 
+    std::string name = command.name.empty() ? KeptName() : ReceiptName(command.name);
+    if (!command.name.empty() && name.empty())
+        return Refuse("--name needs a name of letters, and " + command.name + " has none");
+    if (name.empty() && !scripted)
+        name = AskName();
+    if (!name.empty() && name != KeptName())
+        if (const auto failed = KeepName(name))
+            SayLine("Your name is not kept for next time: " + *failed + ".");
+
     Game game(*program.lesson, command.program, *variant, command.save);
-    if (!scripted)
-        return PlayAtTerminal(game);
+    if (!command.challenge.empty() && !game.ChooseChallenge(command.challenge))
+        return Refuse(program.lesson->NotAChallenge(command.challenge));
+    Player player(game, name, command.receipts);
+    if (!scripted) {
+        const int status = PlayAtTerminal(player);
+        SayReceipts(player);
+        return status;
+    }
     // Each key is answered as at a terminal, screen and all; the last
     // screen is printed.
     for (const char key : keys) {
         if (key == ' ' || key == '\n' || key == '\r' || key == '\t')
             continue;
-        if (Press(game, key) == Game::Answer::Quit)
+        if (player.Press(key) == Game::Answer::Quit)
             break;
         (void)PlayScreen(game, command.width, command.height);
     }
@@ -84,7 +132,7 @@ int Execute(const PlayCommand& command)
         text.erase(text.find_last_not_of(' ') + 1);
         SayLine(text);
     }
-    runtime::cout.Flush();
+    SayReceipts(player);
     return 0;
 }
 
@@ -97,8 +145,8 @@ CommandLine PlayCommandLine()
     };
     auto line = std::make_shared<Line>();
     static const char* const kUsage =
-        "play [PROGRAM] [--variant NAME] [--keys KEYS|--key-file FILE] [--size WxH] "
-        "[--save FILE]";
+        "play [PROGRAM] [--variant NAME] [--challenge KIND] [--keys KEYS|--key-file FILE] "
+        "[--size WxH] [--save FILE] [--name NAME] [--receipts FILE]";
     return {
         "play",
         kUsage,
@@ -123,6 +171,16 @@ CommandLine PlayCommandLine()
                            "the printed screen's width and height, WxH (80x24)");
             app.add_option("--save", line->command.save,
                            "where w saves the schedule (racelab-schedule.txt)");
+            app.add_option("--challenge", line->command.challenge,
+                           "the challenge to begin with, by the name of its kind of damage "
+                           "(lost-value, deadlock, ...: racelab lessons lists them)")
+                ->type_name("KIND");
+            app.add_option("--name", line->command.name,
+                           "your name, for the receipt of each challenge you win; kept for "
+                           "next time (asked for at a terminal when none is kept)");
+            app.add_option("--receipts", line->command.receipts,
+                           "the file that each receipt is added to (racelab-receipts.txt)")
+                ->type_name("FILE");
         },
         [line]() -> int {
             if (!line->size.empty() &&

@@ -6,6 +6,9 @@
 // (play_terminal_none.cpp). A front end only draws the screen that the game
 // composes and passes the keys on.
 
+#include <string>
+#include <vector>
+
 #include "views/play.h"
 
 namespace racelab {
@@ -13,11 +16,30 @@ namespace racelab {
 // Whether this build can play at a terminal.
 bool TerminalPlayAvailable();
 
-// Draws the game and feeds it the keys until it quits; gives the exit status.
-int PlayAtTerminal(Game& game);
+// A learner at play: the game, and what the front ends do for it beside
+// drawing it. The schedule that the game asks to be saved is written where
+// it names; a challenge won gives a receipt in the learner's name, added
+// to the file of receipts.
+class Player {
+public:
+    Player(Game& game, std::string name, std::string receiptFile);
 
-// Presses the key, and when the game asks for the schedule made to be
-// saved, writes it where the game names; what the game answered.
-Game::Answer Press(Game& game, char key);
+    Game& Played() { return game_; }
+    // Presses the key; what the game answered.
+    Game::Answer Press(char key);
+    // The receipts made, one a line.
+    const std::vector<std::string>& Receipts() const { return receipts_; }
+
+private:
+    void KeepReceipt();
+
+    Game& game_;
+    std::string name_;  // empty: no receipts
+    std::string receiptFile_;
+    std::vector<std::string> receipts_;
+};
+
+// Draws the game and feeds it the keys until it quits; gives the exit status.
+int PlayAtTerminal(Player& player);
 
 }  // namespace racelab

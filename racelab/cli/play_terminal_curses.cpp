@@ -72,17 +72,17 @@ bool TerminalPlayAvailable()
     return true;
 }
 
-int PlayAtTerminal(Game& game)
+int PlayAtTerminal(Player& player)
 {
     const CursesScreen screen;
     for (;;) {
-        Draw(game);
+        Draw(player.Played());
         const int key = getch();
         if (key == KEY_RESIZE || key == ERR)
             continue;
         if (key < 0 || key > 126)
             continue;
-        if (Press(game, static_cast<char>(key)) == Game::Answer::Quit)
+        if (player.Press(static_cast<char>(key)) == Game::Answer::Quit)
             return 0;
     }
 }

@@ -10,7 +10,7 @@ bool TerminalPlayAvailable()
     return false;
 }
 
-int PlayAtTerminal(Game&)
+int PlayAtTerminal(Player&)
 {
     return 2;
 }

@@ -339,7 +339,7 @@ bool TerminalPlayAvailable()
     return true;
 }
 
-int PlayAtTerminal(Game& game)
+int PlayAtTerminal(Player& player)
 {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -353,13 +353,13 @@ int PlayAtTerminal(Game& game)
         const std::unique_ptr<Canvas> canvas = OpenCanvas(output);
         Size size = canvas->Fit();
         for (;;) {
-            canvas->Draw(
-                CellGrid(PlayScreen(game, size.width, size.height), size.width, size.height));
+            canvas->Draw(CellGrid(PlayScreen(player.Played(), size.width, size.height), size.width,
+                                  size.height));
             const Input next = NextInput(input, interruption);
             switch (next.kind) {
             case Input::Key:
                 for (unsigned i = 0; i < next.repeats; ++i)
-                    if (Press(game, next.key) == Game::Answer::Quit)
+                    if (player.Press(next.key) == Game::Answer::Quit)
                         return 0;
                 break;
             case Input::Resized:

@@ -236,7 +236,7 @@ struct Outcome {
     void Clear();
 };
 
-class Execution : private Tracer {
+class Execution final : private Tracer {
 public:
     explicit Execution(const Setup& setup);
     Execution(const Execution&) = delete;

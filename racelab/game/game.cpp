@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include <algorithm>
+
 #include "causes/words.h"
 #include "lessons/schedule_file.h"
 
@@ -136,10 +138,28 @@ void Game::Restart()
 void Game::NextChallenge()
 {
     challenge_ = (challenge_ + 1) % Challenges();
+    AnnounceChallenge();
+}
+
+void Game::AnnounceChallenge()
+{
     Say("Challenge " + to_string(challenge_ + 1) + " of " + to_string(Challenges()) + ": " +
         Task() + ".");
     if (Fewest().Of(Wanted()) < 0)
         Say(WhyNoSchedule());
+}
+
+bool Game::ChooseChallenge(std::string_view kind)
+{
+    const auto named = lesson_.KindNamed(kind);
+    const auto order = lesson_.ChallengeOrder();
+    const auto at = std::find(order.begin(), order.end(), named.value_or(-1));
+    if (at == order.end())
+        return false;
+    challenge_ = static_cast<std::size_t>(at - order.begin());
+    messages_.clear();
+    AnnounceChallenge();
+    return true;
 }
 
 void Game::Stored(bool stored)

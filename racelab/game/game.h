@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lessons/lesson.h"
@@ -53,6 +55,9 @@ public:
     const std::string& SaveName() const { return saveName_; }
     // Whether the front end could store it.
     void Stored(bool stored);
+    // What a front end did for the last key beside drawing, said with what
+    // the key did: "Your receipt is in ...".
+    void Note(std::string text) { Say(std::move(text)); }
 
     const Lesson& Played() const { return lesson_; }
     const std::string& Program() const { return program_; }
@@ -69,6 +74,12 @@ public:
 
     // The challenge, from 0, of Challenges(), and what it asks.
     std::size_t Challenge() const { return challenge_; }
+    // The kind of damage that the challenge asks for.
+    int ChallengeKind() const { return Wanted(); }
+    // Sets the challenge that asks for the kind whose picture's name this
+    // is (DamageKind::picture), as a teacher's list of challenges names it;
+    // whether the lesson has one.
+    bool ChooseChallenge(std::string_view kind);
     std::size_t Challenges() const { return lesson_.ChallengeOrder().size(); }
     const std::string& Task() const;
 
@@ -93,6 +104,7 @@ private:
     void Undo();
     void Restart();
     void NextChallenge();
+    void AnnounceChallenge();
     void Judge();
     const FewestPreemptions& Fewest() const;
     std::string WhyNoSchedule() const;

@@ -5,6 +5,7 @@
 // is in launch_posix.cpp and launch_win32.cpp.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -59,5 +60,11 @@ bool StandardOutputIsTerminal();
 
 // The most memory the process has held at once, in bytes, or 0 if unknown.
 std::size_t PeakMemory();
+
+// The folder where racelab keeps what a user told it once, such as the
+// learner's name: racelab in $XDG_CONFIG_HOME, or in ~/.config, on POSIX
+// systems; in %APPDATA% on Windows. Empty where the environment names no
+// such place. It may not exist yet.
+std::filesystem::path SettingsFolder();
 
 }  // namespace racelab

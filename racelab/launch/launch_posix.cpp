@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -225,6 +226,17 @@ std::size_t PeakMemory()
     if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return 0;
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+std::filesystem::path SettingsFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::filesystem::path(config) / "racelab";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::filesystem::path(home) / ".config" / "racelab";
+    return {};
 }
 
 }  // namespace racelab

@@ -8,6 +8,7 @@
 #include "launch/launch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -287,6 +288,15 @@ std::size_t PeakMemory()
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return 0;
     return counters.PeakWorkingSetSize;
+}
+
+std::filesystem::path SettingsFolder()
+{
+    // Wide, so that a profile's folder named in any script is found.
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData == nullptr || appData[0] == L'\0')
+        return {};
+    return std::filesystem::path(appData) / "racelab";
 }
 
 }  // namespace racelab

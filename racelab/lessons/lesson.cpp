@@ -157,6 +157,28 @@ std::string Lesson::NotAVariant(std::string_view name) const
         std::string(Words().variants) + " are " + names;
 }
 
+std::optional<int> Lesson::KindNamed(std::string_view picture) const
+{
+    for (std::size_t kind = 0; kind < Kinds().size(); ++kind)
+        if (Kinds()[kind].picture == picture)
+            return static_cast<int>(kind);
+    return std::nullopt;
+}
+
+std::string Lesson::ChallengeList() const
+{
+    std::string names;
+    for (const int kind : ChallengeOrder())
+        names += (names.empty() ? "" : ", ") + Kind(kind).picture;
+    return names;
+}
+
+std::string Lesson::NotAChallenge(std::string_view name) const
+{
+    return std::string(name) + " is no challenge of the " + std::string(Name()) +
+        " lesson; its challenges are " + ChallengeList();
+}
+
 std::string Lesson::ProgramList(std::string_view last) const
 {
     std::vector<std::string_view> programs{Reference().program};

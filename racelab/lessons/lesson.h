@@ -276,6 +276,13 @@ public:
     std::string WorkersOf(const Variant& variant, bool beginsSentence = false) const;
     // The sentence that refuses a variant's name that names none.
     std::string NotAVariant(std::string_view name) const;
+    // The kind whose picture's name this is ("lost-value"), as a challenge
+    // is named on the command line, in a receipt and in a teacher's list.
+    std::optional<int> KindNamed(std::string_view picture) const;
+    // The challenges by those names, in their order: "line-order, ...";
+    // and the sentence that refuses a name that is none of them.
+    std::string ChallengeList() const;
+    std::string NotAChallenge(std::string_view name) const;
     // The lesson's programs in a sentence, the reference first: "mutu or
     // galmee".
     std::string ProgramList(std::string_view last = " or ") const;

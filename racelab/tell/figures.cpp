@@ -1,5 +1,6 @@
 #include "tell/figures.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace racelab {
@@ -26,15 +27,25 @@ std::string Counted(std::uint64_t count, std::string_view one, std::string_view 
 
 std::string RightAligned(std::string_view text, std::size_t width)
 {
-    std::string aligned(text.size() < width ? width - text.size() : 0, ' ');
+    const std::size_t columns = Columns(text);
+    std::string aligned(columns < width ? width - columns : 0, ' ');
     aligned += text;
     return aligned;
 }
 
+std::size_t Columns(std::string_view text)
+{
+    // Every byte but those that go on a character of UTF-8.
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+    }));
+}
+
 std::string LeftAligned(std::string_view text, std::size_t width)
 {
+    const std::size_t columns = Columns(text);
     std::string aligned(text);
-    aligned.append(text.size() < width ? width - text.size() : 0, ' ');
+    aligned.append(columns < width ? width - columns : 0, ' ');
     return aligned;
 }
 

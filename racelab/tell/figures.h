@@ -15,6 +15,8 @@ namespace racelab {
 std::string Grouped(std::uint64_t number);
 // "1 preemption", "2 preemptions".
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
+// The columns that a text takes at a terminal: one for each character.
+std::size_t Columns(std::string_view text);
 std::string RightAligned(std::string_view text, std::size_t width);
 std::string LeftAligned(std::string_view text, std::size_t width);
 // "2.1 s"; below 0.1 s, "0.04 s".

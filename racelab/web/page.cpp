@@ -15,6 +15,8 @@
 
 #include "lessons/catalogue.h"
 #include "lessons/schedule_file.h"
+#include "receipts/class_check.h"
+#include "receipts/receipt.h"
 #include "tell/explanation.h"
 #include "views/play.h"
 #include "views/svg.h"
@@ -119,9 +121,14 @@ EMSCRIPTEN_KEEPALIVE void racelab_choices()
         for (const racelab::Variant& variant : lesson->Variants())
             variants.push_back(
                 {{"name", variant.name}, {"title", variant.title}, {"program", variant.program}});
+        nlohmann::json challenges = nlohmann::json::array();
+        for (const int kind : lesson->ChallengeOrder())
+            challenges.push_back(
+                {{"kind", lesson->Kind(kind).picture}, {"task", lesson->Kind(kind).challenge}});
         lessons.push_back({{"name", lesson->Name()},
                            {"programs", lesson->ProgramList(" ")},
-                           {"variants", variants}});
+                           {"variants", variants},
+                           {"challenges", challenges}});
     }
     racelab::Answer({{"lessons", lessons},
                      {"programs", racelab::ProgramNames(", ", " or ")},
@@ -143,8 +150,11 @@ EMSCRIPTEN_KEEPALIVE void racelab_locks(const char* program)
 }
 
 // Starts play anew: program one of the suite's, variant a variant's name
-// or empty for the program's own, as `racelab play PROGRAM --lock VARIANT`.
-EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* variant)
+// or empty for the program's own, challenge a kind's name or empty for the
+// first that can be won, as `racelab play PROGRAM --variant VARIANT
+// --challenge KIND`.
+EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* variant,
+                                       const char* challenge)
 {
     racelab::Played& played = racelab::Playing();
     const auto asked = racelab::VariantAsked("play", program, variant);
@@ -160,6 +170,11 @@ EMSCRIPTEN_KEEPALIVE void racelab_play(const char* program, const char* variant)
     played.game = std::make_unique<racelab::Game>(
         *found.lesson, program, *chosen, racelab::kSaveName,
         racelab::FewestOfVariant(lessons.at(std::string(found.lesson->Name())), chosen->name));
+    if (*challenge != '\0' && !played.game->ChooseChallenge(challenge)) {
+        played.game.reset();
+        racelab::AnswerProblem("play: " + found.lesson->NotAChallenge(challenge));
+        return;
+    }
     racelab::Answer({{"program", program},
                      {"lock", chosen->name},
                      {"keys", racelab::KeysJson(played.game->Keys())}});
@@ -194,9 +209,42 @@ EMSCRIPTEN_KEEPALIVE void racelab_press(const char* keys, int width, int height)
                       racelab::ScreenJson(racelab::PlayScreen(game, static_cast<std::size_t>(width),
                                                               static_cast<std::size_t>(height)))},
                      {"won", game.Won()},
+                     {"challenge", game.Played().Kind(game.ChallengeKind()).picture},
                      {"quit", played.quit},
                      {"schedule", racelab::FormatSchedule(made)},
                      {"saved", saved}});
+}
+
+// The receipt of the challenge that the run has won, in the learner's
+// name: {"receipt"}, or the problem when it has won none or the name is
+// empty.
+EMSCRIPTEN_KEEPALIVE void racelab_receipt(const char* name)
+{
+    const racelab::Played& played = racelab::Playing();
+    const auto receipt = played.game ? racelab::ReceiptOfWin(*played.game, name) : std::nullopt;
+    if (!receipt) {
+        racelab::AnswerProblem(played.game && played.game->Won() ? "a receipt needs your name"
+                                                                 : "the run has won no challenge");
+        return;
+    }
+    racelab::Answer({{"receipt", racelab::FormatReceipt(*receipt)}});
+}
+
+// Checks the receipts in a text, `size` bytes as pasted or as a file
+// opened or dropped holds them, as `racelab check` does: {"summary",
+// "rows": [...], "csv"}, each row as CheckJson gives it.
+EMSCRIPTEN_KEEPALIVE void racelab_check(const char* given, std::size_t size)
+{
+    // The fewest preemptions of each variant are in the lock table made at
+    // build time; searching them here would take seconds.
+    static const nlohmann::json lessons = nlohmann::json::parse(kLockLessonsJson);
+    const auto fewest = [](const racelab::Lesson& lesson, const racelab::Variant& variant) {
+        const auto known =
+            racelab::FewestOfVariant(lessons.at(std::string(lesson.Name())), variant.name);
+        return known ? *known : racelab::SearchedFewest(lesson, variant);
+    };
+    racelab::Answer(
+        racelab::CheckJson(racelab::CheckReceipts(std::string_view(given, size), fewest)));
 }
 
 // Explains a text handed in, `size` bytes as typed or pasted (UTF-8) or as

@@ -121,4 +121,27 @@ bool IsSavedSchedule(std::string_view text)
     return problem.empty();
 }
 
+nlohmann::json CheckJson(const ClassCheck& check)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (const CheckedReceipt& checked : check.receipts) {
+        const Receipt& receipt = checked.read.receipt;
+        rows.push_back({{"line", checked.line},
+                        {"name", receipt.name},
+                        {"lesson", receipt.lesson},
+                        {"program", receipt.program},
+                        {"variant", receipt.variant},
+                        {"challenge", receipt.challenge},
+                        {"result", ResultName(checked.result)},
+                        {"why", checked.why},
+                        {"preemptions", checked.preemptions},
+                        {"fewest", FewestText(checked)},
+                        {"sameAs", SameAsText(check, checked)},
+                        {"same", checked.sameAs},
+                        {"receipt", checked.text}});
+    }
+    return {{"summary", check.Summary()}, {"won", check.won}, {"notWon", check.notWon},
+            {"rejected", check.rejected}, {"rows", rows},     {"csv", ClassCsv(check)}};
+}
+
 }  // namespace racelab

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "receipts/class_check.h"
 #include "tell/lock_lessons.h"
 #include "views/play.h"
 
@@ -36,6 +37,14 @@ nlohmann::json LockLessonsJson(const LockLessons& told, std::size_t kinds);
 // none when it has no such row.
 std::optional<FewestPreemptions> FewestOfVariant(const nlohmann::json& lessons,
                                                  std::string_view variant);
+
+// A class's receipts checked: {"summary", "won", "notWon", "rejected",
+// "rows": [{"line", "name", "lesson", "program", "variant", "challenge",
+// "result" ("won", "not won", "rejected"), "why", "preemptions" (-1 where not
+// replayed), "fewest" (as a row shows it), "sameAs" (as a row shows it),
+// "same" (the rows, from 0, with the same schedule under another name),
+// "receipt"}, ...], "csv"}.
+nlohmann::json CheckJson(const ClassCheck& check);
 
 // Whether the text is a schedule as play saves it (lessons/schedule_file.h),
 // rather than an output: it begins with the saved schedule's first line, or
