@@ -9,6 +9,8 @@
 #
 # Two games: one as a learner starts it, won and ended with q; one on the
 # classic console's calls (RACELAB_CLASSIC_CONSOLE=1), ended with Ctrl+C.
+# Then each other lesson's first challenge is won, and racelab check proves
+# the receipts of the wins, in the name that the first game kept.
 # Wine 8 takes the virtual-terminal mode but prints the sequences as text,
 # so racelab draws with the classic calls there in both; the second game
 # holds even on a Wine that follows them.
@@ -23,7 +25,10 @@ command -v tmux > /dev/null ||
 
 server=racelab-console-test-$$
 tmux() { command tmux -L "$server" "$@"; }
-trap 'tmux kill-server 2> /dev/null || true' EXIT
+# The games play in a folder of their own, where the receipts go.
+work=$(mktemp -d)
+trap 'tmux kill-server 2> /dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
 
 screen() { tmux capture-pane -p -t "$game" "$@"; }
 # Waits, at most 60 s (32-bit Wine runs under an emulator), for the screen
@@ -50,7 +55,7 @@ play() {
     tmux set-option -t "$game" window-size manual
 }
 
-play learner "RACELAB_CLASSIC_CONSOLE="
+play learner "RACELAB_CLASSIC_CONSOLE=" "--name Wendy"
 shows "racelab play galmee: no lock (galmee)   preemptions 0   steps 0 of 448"
 shows "array  [0] 345 [1] 765 [2] 23 [3] 123 [4] 465 [5] 67 [6] 8 [7] 1202 [8] 233 [9] 654"
 shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
@@ -63,8 +68,10 @@ tmux send-keys -t "$game" m m m
 shows "multiply holds 8 from [6], will write 16 to [6]"
 tmux send-keys -t "$game" 1 2
 shows "Done, with 1 preemption (the fewest that can is 1)"
+shows "Your receipt is in racelab-receipts.txt"
 tmux send-keys -t "$game" q
 shows "racelab ended: 0"
+shows "Receipt: racelab1.array.galmee.none.lost-value."
 
 play classic "RACELAB_CLASSIC_CONSOLE=1"
 shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
@@ -90,4 +97,11 @@ wins kreuz f21 "Done, with 1 preemption (the fewest that can is 1): your run sho
 wins spalt ffffff21 "Done, with 1 preemption (the fewest that can is 1): your run shows the"
 wins falls 13123121 "Done, with 0 preemptions (the fewest that can is 0): your run shows an"
 wins weck 123123 "Done, with 0 preemptions (the fewest that can is 0): your run shows all"
-echo "played at a console, won the first challenge of each lesson, quit with q and with Ctrl+C"
+
+checked=$("$wine" "$racelab" check racelab-receipts.txt) ||
+    { echo "racelab check did not find every receipt won:"; echo "$checked"; exit 1; }
+grep -qF "5 receipts: 5 won, 0 not won, 0 rejected." <<< "$checked" &&
+    [ "$(grep -c "Wendy .* won " <<< "$checked")" = 5 ] ||
+    { echo "racelab check does not show five receipts won by the learner:"; echo "$checked"; exit 1; }
+echo "played at a console, won the first challenge of each lesson, quit with q and with Ctrl+C,"
+echo "and checked the receipts"

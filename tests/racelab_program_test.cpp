@@ -675,6 +675,88 @@ TEST(RacelabProgramTest, PlayShowsTheWaitAtTheLockAndWantsATerminal)
 
 // A picture of the schedule explain found, and of the simplest schedule of
 // each kind that explore found, one file each.
+// racelab in its own folder, where play adds receipts, with the learner's
+// name kept in settings of its own.
+ProgramResult RacelabIn(const TempDir& dir, std::vector<std::string> arguments)
+{
+    Launch launch{RACELAB_PROGRAM, std::move(arguments)};
+    launch.workingDirectory = dir.Path();
+    launch.extraEnvironment = {"XDG_CONFIG_HOME=" + (dir.Path() / "settings").string(),
+                               "APPDATA=" + NativePath(dir.Path() / "settings")};
+    return RunProgram(launch);
+}
+
+std::size_t LinesWith(const std::string& text, const std::string& part)
+{
+    std::istringstream lines(text);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += Contains(line, part) ? 1 : 0;
+    return count;
+}
+
+// Twenty learners win a challenge and hand in their receipts; one of them
+// wins another with the name kept. check proves each, names the same run
+// under other names, writes the table as CSV, and answers an edited
+// receipt, a text without one and a directory each in a line.
+TEST(RacelabProgramTest, PlayGivesReceiptsThatCheckProves)
+{
+    const TempDir dir;
+    for (int learner = 1; learner <= 20; ++learner) {
+        const ProgramResult won = RacelabIn(
+            dir, {"play", "--keys", "mmm12", "--name", "Learner " + std::to_string(learner)});
+        ASSERT_EQ(won.exitStatus, 0) << won.standardError;
+        EXPECT_TRUE(Contains(won.standardOutput, "Receipt: racelab1.array.galmee.none.lost-value."))
+            << won.standardOutput;
+    }
+    const ProgramResult kept = RacelabIn(dir, {"play", "kreuz", "--keys", "f21"});
+    EXPECT_TRUE(Contains(kept.standardOutput, "Receipt: racelab1.transfers.kreuz.source-first."))
+        << kept.standardOutput;
+
+    const ProgramResult checked =
+        RacelabIn(dir, {"check", "racelab-receipts.txt", "--csv", "class.csv"});
+    EXPECT_EQ(checked.exitStatus, 0) << checked.standardError;
+    EXPECT_TRUE(Contains(checked.standardOutput,
+                         "Receipts in racelab-receipts.txt: 21 receipts: 21 won, 0 not won, 0 "
+                         "rejected."))
+        << checked.standardOutput;
+    EXPECT_EQ(LinesWith(checked.standardOutput, " won "), 21U) << checked.standardOutput;
+    EXPECT_EQ(
+        LinesWith(checked.standardOutput, "line 1 (Learner 1), line 2 (Learner 2) and 17 more"),
+        18U)
+        << checked.standardOutput;
+    EXPECT_EQ(LinesWith(checked.standardOutput, "Learner 20  transfers  kreuz"), 1U)
+        << checked.standardOutput;
+    const std::string csv = ReadWholeFile(dir.Path() / "class.csv");
+    EXPECT_EQ(LinesWith(csv, ",won,,1,1,"), 21U) << csv;
+    EXPECT_EQ(LinesWith(csv, "line 19 (Learner 19), line 20 (Learner 20)"), 18U);
+    EXPECT_EQ(LinesWith(csv, "\r"), 22U) << csv;
+
+    std::string receipt = ReadWholeFile(dir.Path() / "racelab-receipts.txt");
+    receipt = receipt.substr(0, receipt.find('\n'));
+    receipt.back() = receipt.back() == '0' ? '1' : '0';
+    dir.Write("edited.txt", "Learner 1 sends: " + receipt + "\n");
+    const ProgramResult edited = RacelabIn(dir, {"check", "edited.txt"});
+    EXPECT_EQ(edited.exitStatus, 1);
+    EXPECT_TRUE(Contains(edited.standardOutput,
+                         "line 1, rejected: its check does not match: it was edited or cut."))
+        << edited.standardOutput;
+
+    dir.Write("garbage.txt", "hello, here is my homework\n");
+    for (const auto& [file, refusal] :
+         {std::pair{"garbage.txt",
+                    "garbage.txt: It holds no receipt: a receipt is one word "
+                    "that begins racelab1."},
+          std::pair{"settings",
+                    "settings is a directory; give the file that holds the receipts"}}) {
+        const ProgramResult refused = RacelabIn(dir, {"check", file});
+        EXPECT_EQ(refused.exitStatus, 2);
+        EXPECT_EQ(refused.standardOutput, "");
+        EXPECT_EQ(refused.standardError, std::string("racelab: ") + refusal + kLineEnd)
+            << refused.standardError;
+    }
+}
+
 TEST(RacelabProgramTest, ExplainAndExploreDrawTheSchedulesTheyTell)
 {
     const TempDir dir;

@@ -20,6 +20,8 @@ namespace {
 // The largest file of receipts read: far more than any class hands in, and
 // a bound on what a paste of anything costs.
 constexpr std::size_t kMostReceiptBytes = std::size_t{64} << 20;
+// Where a whole class found the same run, a row names the first few.
+constexpr std::size_t kSameShown = 2;
 
 // The table's rows, each a cell for each column, the header first.
 std::vector<std::vector<std::string>> Rows(const ClassCheck& check)
@@ -32,7 +34,7 @@ std::vector<std::vector<std::string>> Rows(const ClassCheck& check)
         rows.push_back({std::to_string(checked.line), receipt.name, receipt.lesson, receipt.program,
                         receipt.variant, receipt.challenge, ResultName(checked.result),
                         checked.preemptions < 0 ? "" : std::to_string(checked.preemptions),
-                        FewestText(checked), SameAsText(check, checked)});
+                        FewestText(checked), SameAsText(check, checked, kSameShown)});
     }
     return rows;
 }

@@ -228,15 +228,17 @@ std::string FewestText(const CheckedReceipt& checked)
     return std::to_string(checked.fewest);
 }
 
-std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked)
+std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked, std::size_t most)
 {
     std::string text;
-    for (const std::size_t other : checked.sameAs) {
-        const CheckedReceipt& same = check.receipts[other];
+    for (std::size_t i = 0; i < checked.sameAs.size() && i < most; ++i) {
+        const CheckedReceipt& same = check.receipts[checked.sameAs[i]];
         if (!text.empty())
             text += ", ";
         text += "line " + std::to_string(same.line) + " (" + same.read.receipt.name + ")";
     }
+    if (checked.sameAs.size() > most)
+        text += " and " + std::to_string(checked.sameAs.size() - most) + " more";
     return text;
 }
 

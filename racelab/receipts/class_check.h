@@ -8,6 +8,7 @@
 // the page's class view alike.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -75,9 +76,11 @@ std::string ClassCsv(const ClassCheck& check);
 
 // What a row shows of a receipt, as text: "won", "not won" or "rejected";
 // the fewest preemptions ("3", or "more than 4" where none was found);
-// and the names that carry the same schedule ("line 4 (Ben)").
+// and the receipts that carry the same schedule ("line 4 (Ben)"), the
+// first `most` of them and how many more.
 std::string ResultName(CheckedReceipt::Result result);
 std::string FewestText(const CheckedReceipt& checked);
-std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked);
+std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked,
+                       std::size_t most = SIZE_MAX);
 
 }  // namespace racelab

@@ -112,14 +112,11 @@ std::optional<std::uint32_t> Number(std::string_view digits, std::size_t most)
     return number;
 }
 
-std::string ScheduleField(const Schedule& schedule, std::size_t threads)
+std::string ScheduleField(const Schedule& schedule)
 {
     std::string text = std::to_string(schedule.first);
-    for (const Switch& at : schedule.switches) {
-        text += '-' + std::to_string(at.step);
-        if (threads > 2)
-            text += 't' + std::to_string(at.to);
-    }
+    for (const Switch& at : schedule.switches)
+        text += '-' + std::to_string(at.step) + 't' + std::to_string(at.to);
     return text;
 }
 
@@ -142,11 +139,10 @@ std::optional<Schedule> ReadScheduleField(std::string_view text, std::size_t thr
         dash = text.find('-', start);
         const std::string_view item = text.substr(start, dash - start);
         const std::size_t t = item.find('t');
-        if ((t != std::string_view::npos) != (threads > 2) ||
-            schedule.switches.size() == kMostSwitches)
+        if (t == std::string_view::npos || schedule.switches.size() == kMostSwitches)
             return std::nullopt;
         const auto step = Number(item.substr(0, t), 7);
-        const auto to = threads > 2 ? thread(item.substr(t + 1)) : std::optional<ThreadId>(0);
+        const auto to = thread(item.substr(t + 1));
         if (!step || !to || (!schedule.switches.empty() && *step <= schedule.switches.back().step))
             return std::nullopt;
         schedule.switches.push_back({*step, *to, true});
@@ -211,11 +207,10 @@ std::string ReceiptName(std::string_view typed)
 
 std::string FormatReceipt(const Receipt& receipt)
 {
-    const ProgramOf program = FindProgram(receipt.program);
     std::string text = std::string(kReceiptMark) + std::to_string(kReceiptVersion);
     for (const std::string& field :
          {receipt.lesson, receipt.program, receipt.variant, receipt.challenge,
-          ScheduleField(receipt.schedule, program.lesson->Threads().size()), Base32(receipt.name)})
+          ScheduleField(receipt.schedule), Base32(receipt.name)})
         text += '.' + field;
     return text + '.' + CheckOf(text);
 }

@@ -6,13 +6,13 @@
 // the challenge and the schedule that won it, so that racelab can replay the
 // schedule and see the win for itself:
 //
-//   racelab1.array.galmee.none.lost-value.0-17-29.c5p6ww5.2fkq0nd
+//   racelab1.array.galmee.none.lost-value.1-3t0.ahjq6wr.13k24q2
 //
 // Fields are separated by dots: the version ("racelab1"), the lesson, the
-// program, the variant, the challenge (its picture's name), the schedule
-// (who started, then each switch's step, and with more than two threads the
-// thread it went to: "1-40t2-212t0"), the name (its UTF-8 in base 32) and a
-// check over all before it. Only lower-case letters, digits and ".-+"
+// program, the variant, the challenge (its kind's picture name), the
+// schedule (who started, then each switch's step and the thread it went to:
+// "1-40t2-212t0"), the name (its UTF-8 in base 32) and a check over all
+// before it. Only lower-case letters, digits and ".-+"
 // appear, never two dashes in a row, and it is read whatever the case of its
 // letters, so that no system's autocorrection or markup changes it. The
 // check finds any byte edited and almost any cut; it proves nothing about

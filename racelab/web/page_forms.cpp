@@ -136,7 +136,7 @@ nlohmann::json CheckJson(const ClassCheck& check)
                         {"why", checked.why},
                         {"preemptions", checked.preemptions},
                         {"fewest", FewestText(checked)},
-                        {"sameAs", SameAsText(check, checked)},
+                        {"sameAs", SameAsText(check, checked, 2)},
                         {"same", checked.sameAs},
                         {"receipt", checked.text}});
     }
