@@ -7,17 +7,20 @@
 // The address's fragment says what the page shows, so that a run can be
 // linked to:
 //   #play=galmee&lock=late&keys=mmm12   play, with those keys pressed
+//   #play=..&challenge=KIND&keys=..     the same, begun at that challenge
 //   #lock=NAME                          play with that placement of the lock
 //   #explain=TEXT&program=mutu&lock=..  explain that output
 //   #schedule=TEXT                      explain that saved schedule
 //   #locks                              the placements of the lock
+//   #class                              check a class's receipts
+//   #check=TEXT                         check the receipts in that text
 "use strict";
 
 (function () {
   const $ = (id) => document.getElementById(id);
   let racelab = null;  // the module, once loaded
   let choices = null;  // the lessons with their programs and variants, and the palette
-  const play = { program: "", lock: "", keys: "" };
+  const play = { program: "", lock: "", challenge: "", keys: "" };
 
   // --- calling racelab -----------------------------------------------------
 
@@ -57,6 +60,43 @@
 
   function status(text) {
     $("status").textContent = text;
+  }
+
+  // What the browser keeps for the page between visits: the learner's
+  // name. A browser that keeps nothing (a private window, storage turned
+  // off) only loses that, not the page.
+  function kept(key) {
+    try {
+      return localStorage.getItem(key);
+    } catch {
+      return null;
+    }
+  }
+
+  function keep(key, value) {
+    try {
+      localStorage.setItem(key, value);
+    } catch {
+      // not kept: asked again next time
+    }
+  }
+
+  // Copies the text of a read-only field, selected so that a browser that
+  // refuses the clipboard leaves it to the learner.
+  function copyField(field, what) {
+    field.select();
+    const copied = navigator.clipboard
+      ? navigator.clipboard.writeText(field.value)
+      : Promise.reject(new Error("no clipboard"));
+    copied.then(() => status(what + " copied."),
+                () => status(document.execCommand("copy") ? what + " copied." : "Select the " +
+                             what.toLowerCase() + " and copy it."));
+  }
+
+  // Offers the text as a download from the link, in place of its last one.
+  function offer(link, text, type) {
+    if (link.href.startsWith("blob:")) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([text], { type }));
   }
 
   // Lets the browser show a status before a call that may take a while.
@@ -106,7 +146,7 @@
   }
 
   function playAddress() {
-    return address({ play: play.program, lock: play.lock, keys: play.keys });
+    return address({ play: play.program, lock: play.lock, challenge: play.challenge, keys: play.keys });
   }
 
   function linkTo(fragment) {
@@ -119,7 +159,7 @@
   }
 
   function show(section) {
-    for (const name of ["play", "explain", "locks"]) {
+    for (const name of ["play", "explain", "locks", "class"]) {
       $(name).hidden = name !== section;
       $("to-" + name).classList.toggle("current", name === section);
     }
@@ -130,12 +170,14 @@
     const fields = new URLSearchParams(location.hash.slice(1).replace(/\+/g, "%2B"));
     if (fields.has("locks")) {
       showLocks();
+    } else if (fields.has("class") || fields.has("check")) {
+      showClass(fields.get("check") ?? "");
     } else if (fields.has("explain") || fields.has("schedule")) {
       showExplain(fields.get("explain") ?? fields.get("schedule"), fields.get("program"),
                   fields.get("lock"));
     } else {
       startPlay(fields.get("play") || defaultProgram(choices.lessons[0]), fields.get("lock") || "",
-                fields.get("keys") || "");
+                fields.get("challenge") || "", fields.get("keys") || "");
     }
   }
 
@@ -184,7 +226,7 @@
       return;
     }
     if (answer.quit) {
-      startPlay(play.program, play.lock, "");
+      startPlay(play.program, play.lock, play.challenge, "");
       status("Quit: a new game.");
       return;
     }
@@ -197,24 +239,22 @@
     if (answer.won) {
       $("proof").href = fragment;
       $("proof").textContent = linkTo(fragment);
+      showReceipt();
     }
     $("saved").hidden = answer.saved === "";
-    if (answer.saved !== "") {
-      const old = $("saved-file").href;
-      if (old.startsWith("blob:")) URL.revokeObjectURL(old);
-      $("saved-file").href = URL.createObjectURL(new Blob([answer.saved], { type: "text/plain" }));
-    }
+    if (answer.saved !== "") offer($("saved-file"), answer.saved, "text/plain");
   }
 
-  function startPlay(program, lock, keys) {
+  function startPlay(program, lock, challenge, keys) {
     show("play");
-    const answer = call("play", program, lock);
+    const answer = call("play", program, lock, challenge);
     if (answer.problem) {
       status(answer.problem);
       return;
     }
     play.program = answer.program;
     play.lock = lock === "" ? "" : answer.lock;
+    play.challenge = challenge;
     play.keys = "";
     setUpKeys(answer.keys);
     const workers = $("play-workers");
@@ -257,7 +297,7 @@
     }
     workers.addEventListener("change", () => {
       const [program, lock] = workers.value.split(" ");
-      startPlay(program, lock, "");
+      startPlay(program, lock, "", "");
     });
 
     document.addEventListener("keydown", (event) => {
@@ -271,15 +311,37 @@
       if (!$("play").hidden) press("");
     });
 
-    $("copy-link").addEventListener("click", () => {
-      const link = $("link");
-      link.select();
-      const copied = navigator.clipboard
-        ? navigator.clipboard.writeText(link.value)
-        : Promise.reject(new Error("no clipboard"));
-      copied.then(() => status("Link copied."),
-                  () => status(document.execCommand("copy") ? "Link copied." : "Select the link and copy it."));
+    $("copy-link").addEventListener("click", () => copyField($("link"), "Link"));
+    $("name").value = kept(nameKey) ?? "";
+    $("make-receipt").addEventListener("click", () => {
+      keep(nameKey, $("name").value);
+      showReceipt();
     });
+    $("name").addEventListener("keydown", (event) => {
+      if (event.key === "Enter") $("make-receipt").click();
+    });
+    $("copy-receipt").addEventListener("click", () => copyField($("receipt"), "Receipt"));
+  }
+
+  // --- receipts ----------------------------------------------------------------
+
+  // The learner's name, asked when a first challenge is won and kept for
+  // the next ones.
+  const nameKey = "racelab-name";
+
+  // The receipt of the run won, in the name kept; without one, the name is
+  // asked for.
+  function showReceipt() {
+    const name = kept(nameKey) ?? "";
+    const answer = name === "" ? null : call("receipt", name);
+    $("receipt-line").hidden = answer === null || answer.problem !== undefined;
+    if (answer === null) return;
+    if (answer.problem) {
+      status(answer.problem);
+      return;
+    }
+    $("receipt").value = answer.receipt;
+    $("receipt-link").href = address({ check: answer.receipt });
   }
 
   // --- explain ---------------------------------------------------------------
@@ -360,6 +422,77 @@
     });
   }
 
+  // --- class: receipts checked ------------------------------------------------
+
+  // A file opened or dropped, as explain keeps one.
+  let openedReceipts = null;
+
+  function check() {
+    const given = $("receipts").value;
+    const bytes = openedReceipts !== null && openedReceipts.text === given ? openedReceipts.bytes : null;
+    status("Checking…");
+    $("class-summary").textContent = "";
+    $("class-table").hidden = true;
+    $("class-csv").hidden = true;
+    afterPaint(() => {
+      const answer = bytes !== null
+        ? call("check", bytes, bytes.length)
+        : call("check", given, racelab.lengthBytesUTF8(given));
+      status("");
+      $("class-summary").textContent = answer.summary;
+      drawClass(answer.rows);
+      if (answer.rows.length === 0) return;
+      offer($("class-csv"), answer.csv, "text/csv");
+      $("class-csv").hidden = false;
+    });
+  }
+
+  function drawClass(rows) {
+    const cell = (text, className) => {
+      const item = document.createElement("td");
+      item.textContent = text;
+      if (className) item.className = className;
+      return item;
+    };
+    $("class-table").tBodies[0].replaceChildren(...rows.map((row) => {
+      const line = document.createElement("tr");
+      line.className = row.result.replace(" ", "-");
+      const result = row.why === "" ? row.result : row.result + ": " + row.why;
+      line.append(cell(row.line), cell(row.name), cell(row.lesson), cell(row.program), cell(row.variant),
+                  cell(row.challenge), cell(result, "result"), cell(row.preemptions < 0 ? "" : row.preemptions),
+                  cell(row.fewest), cell(row.sameAs), cell(row.receipt, "receipt"));
+      return line;
+    }));
+    $("class-table").hidden = rows.length === 0;
+  }
+
+  function showClass(given) {
+    show("class");
+    if (given !== "") {
+      $("receipts").value = given;
+      check();
+    }
+  }
+
+  function setUpClass() {
+    $("check-it").addEventListener("click", check);
+    const take = (file) => file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      $("receipts").value = new TextDecoder().decode(bytes);
+      openedReceipts = { text: $("receipts").value, bytes };
+      check();
+    });
+    $("receipts-file").addEventListener("change", () => {
+      if ($("receipts-file").files.length > 0) take($("receipts-file").files[0]);
+    });
+    const section = $("class");
+    section.addEventListener("dragover", (event) => event.preventDefault());
+    section.addEventListener("drop", (event) => {
+      event.preventDefault();
+      if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
+    });
+  }
+
   // --- locks -----------------------------------------------------------------
 
   function showLocks() {
@@ -404,6 +537,7 @@
     setUpPalette();
     setUpPlay();
     setUpExplain();
+    setUpClass();
     window.addEventListener("hashchange", followAddress);
     status("");
     followAddress();
