@@ -1,7 +1,7 @@
 // racelab's page in headless Chromium: opened from disk and from a static
 // server, linked to a run, played with keys and buttons, explaining an
-// output and a saved schedule, the locks table opening play, and receipts
-// of wins checked in the class view.
+// output and a saved schedule, the locks table opening play, receipts of
+// wins checked in the class view, and a teacher's set of challenges.
 //
 //   cd tests/web && node --test        (or ctest --preset web)
 "use strict";
@@ -371,6 +371,76 @@ describe("receipts", () => {
     assert.equal(summary, "1 receipt: 1 won, 0 not won, 0 rejected.");
     assert.equal(rows[0].name, "Tess");
     assert.equal(rows[0].result, "won");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe("a teacher's set of challenges", () => {
+  const items = ["galmee.none.lost-value", "kreuz.source-first.deadlock", "galmee.none.no-such",
+                 "galmee", "galmee.doubling+swap.line-order"];
+  const setLink = "#set=" + items.join(",");
+
+  // Each item's text, and whether it is marked the current one or won.
+  function setItems(page) {
+    return page.$$eval("#set-items li", (entries) => entries.map((entry) =>
+      [entry.textContent, entry.classList.contains("current"), entry.classList.contains("won")]));
+  }
+
+  test("opens on its challenges alone, marks a win, and keeps it over a reload", async () => {
+    const { page, errors } = await open(browser, fileUrl, setLink);
+    let shown = await setItems(page);
+    assert.equal(shown.length, items.length);
+    assert.match(shown[0][0], /^lose a value: .* galmee, none$/);
+    assert.match(shown[1][0], /^deadlock them: .* kreuz, source-first$/);
+    assert.match(shown[2][0], /^galmee\.none\.no-such: play: no-such is no challenge of the array lesson; /);
+    assert.match(shown[3][0], /^galmee: not a challenge: an item is program\.variant\.challenge/);
+    assert.match(shown[4][0], /^begin the lines .* galmee, doubling\+swap$/);
+    assert.deepEqual(shown.map(([, current, won]) => [current, won]),
+                     [[true, false], [false, false], [false, false], [false, false], [false, false]]);
+    assert.equal(await page.isVisible("#play-workers"), false);
+    assert.match((await screenLines(page))[1], /^Challenge 1 of 6: lose a value/);
+
+    await page.focus("#screen");
+    await page.keyboard.type("mmm12");
+    await page.waitForFunction(() => document.querySelector("#set-items li.won") !== null);
+    assert.equal(await page.getAttribute("#proof", "href"),
+                 "#play=galmee&lock=none&challenge=lost-value&keys=mmm12");
+    assert.match(await page.textContent("#set-progress"), /1 of 3 won/);
+
+    // Opened again without an item, the set begins at the first not won;
+    // and so again after a reload, which keeps only what the browser kept.
+    await page.goto(fileUrl + "#play=galmee");
+    await page.goto(fileUrl + setLink);
+    for (const when of ["opened again", "reloaded"]) {
+      if (when === "reloaded") await page.reload();
+      await page.waitForFunction(() => document.querySelector("#set-items li.current") !== null);
+      shown = await setItems(page);
+      assert.deepEqual(shown.slice(0, 2).map(([, current, won]) => [current, won]),
+                       [[false, true], [true, false]], when);
+      assert.match((await screenLines(page))[0], /^racelab play kreuz: /, when);
+      assert.doesNotMatch(page.url(), /keys=/, when);
+    }
+
+    await page.click("#set-items li:nth-child(5) a");
+    await page.waitForFunction(() => location.hash.includes("item=5"));
+    assert.match((await screenLines(page))[0], /^racelab play galmee: each doubling and each swap locked /);
+    assert.match((await screenLines(page))[1], /: begin the lines in an order/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("the class view makes the link of the challenges ticked", async () => {
+    const { page, errors } = await open(browser, fileUrl, "#class");
+    for (const item of ["kreuz.source-first.deadlock", "galmee.late.lost-doubling"]) {
+      await page.click(`#set-maker details:has(input[value='${item}']) summary`);
+      await page.check(`#set-maker input[value='${item}']`);
+    }
+    const link = await page.inputValue("#set-link");
+    assert.equal(link, fileUrl + "#set=galmee.late.lost-doubling,kreuz.source-first.deadlock");
+    await page.goto(link);
+    await page.waitForFunction(() => document.querySelectorAll("#set-items li").length === 2);
+    assert.match((await screenLines(page))[0], /^racelab play galmee: the sort takes the lock after /);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -9,6 +9,9 @@
 //   #play=galmee&lock=late&keys=mmm12   play, with those keys pressed
 //   #play=..&challenge=KIND&keys=..     the same, begun at that challenge
 //   #lock=NAME                          play with that placement of the lock
+//   #set=ITEM,ITEM,..&item=2&keys=..    a teacher's set of challenges, each
+//                                       ITEM program.variant.kind, played at
+//                                       its second with those keys
 //   #explain=TEXT&program=mutu&lock=..  explain that output
 //   #schedule=TEXT                      explain that saved schedule
 //   #locks                              the placements of the lock
@@ -21,6 +24,9 @@
   let racelab = null;  // the module, once loaded
   let choices = null;  // the lessons with their programs and variants, and the palette
   const play = { program: "", lock: "", challenge: "", keys: "" };
+  // The teacher's set being played: its text as the address gives it, its
+  // items, and the index of the one played (none when none can be).
+  let set = null;
 
   // --- calling racelab -----------------------------------------------------
 
@@ -62,9 +68,9 @@
     $("status").textContent = text;
   }
 
-  // What the browser keeps for the page between visits: the learner's
-  // name. A browser that keeps nothing (a private window, storage turned
-  // off) only loses that, not the page.
+  // What the browser keeps for the page between visits: the learner's name
+  // and the challenges of each set won. A browser that keeps nothing (a
+  // private window, storage turned off) only loses that, not the page.
   function kept(key) {
     try {
       return localStorage.getItem(key);
@@ -138,15 +144,26 @@
 
   // --- the address -----------------------------------------------------------
 
+  // A comma stays itself, which a fragment allows: a set's items stay
+  // readable in its link.
   function address(fields) {
     const parts = Object.entries(fields)
       .filter(([, value]) => value !== undefined && value !== "")
-      .map(([name, value]) => name + (value === true ? "" : "=" + encodeURIComponent(value)));
+      .map(([name, value]) => name + (value === true ? ""
+        : "=" + encodeURIComponent(value).replace(/%2C/g, ",")));
     return "#" + parts.join("&");
   }
 
-  function playAddress() {
+  // The run as a link of its own, which any page replays.
+  function runAddress() {
     return address({ play: play.program, lock: play.lock, challenge: play.challenge, keys: play.keys });
+  }
+
+  // Where the page is: in a set, the set at its item, so that a reload
+  // keeps the set.
+  function playAddress() {
+    if (set === null || set.at < 0) return runAddress();
+    return address({ set: set.text, item: set.at + 1, keys: play.keys });
   }
 
   function linkTo(fragment) {
@@ -175,7 +192,10 @@
     } else if (fields.has("explain") || fields.has("schedule")) {
       showExplain(fields.get("explain") ?? fields.get("schedule"), fields.get("program"),
                   fields.get("lock"));
+    } else if (fields.has("set")) {
+      startSet(fields.get("set"), Number(fields.get("item")) - 1, fields.get("keys") || "");
     } else {
+      leaveSet();
       startPlay(fields.get("play") || defaultProgram(choices.lessons[0]), fields.get("lock") || "",
                 fields.get("challenge") || "", fields.get("keys") || "");
     }
@@ -237,9 +257,10 @@
     $("link").value = linkTo(fragment);
     $("won").hidden = !answer.won;
     if (answer.won) {
-      $("proof").href = fragment;
-      $("proof").textContent = linkTo(fragment);
+      $("proof").href = runAddress();
+      $("proof").textContent = linkTo(runAddress());
       showReceipt();
+      if (set !== null && set.at >= 0 && set.items[set.at].kind === answer.challenge) markWon(set.at);
     }
     $("saved").hidden = answer.saved === "";
     if (answer.saved !== "") offer($("saved-file"), answer.saved, "text/plain");
@@ -344,6 +365,116 @@
     $("receipt-link").href = address({ check: answer.receipt });
   }
 
+  // --- a teacher's set of challenges -------------------------------------------
+
+  // The items of a set as its address gives them, each program.variant.kind
+  // (a variant may itself hold dots): with the challenge's task, or why
+  // racelab cannot play it.
+  function readSet(text) {
+    return text.split(",").filter((item) => item !== "").map((item) => {
+      const parts = item.split(".");
+      const read = { text: item, program: parts[0], lock: parts.slice(1, -1).join("."),
+                     kind: parts[parts.length - 1], task: "", problem: "" };
+      if (parts.length < 3 || read.program === "" || read.kind === "") {
+        read.problem = "not a challenge: an item is program.variant.challenge, as galmee.none.lost-value";
+        return read;
+      }
+      const answer = call("play", read.program, read.lock, read.kind);
+      if (answer.problem) {
+        read.problem = answer.problem;
+        return read;
+      }
+      const challenge = lessonOf(answer.program).challenges.find((one) => one.kind === read.kind);
+      read.task = challenge ? challenge.task : read.kind;
+      return read;
+    });
+  }
+
+  function setKey() {
+    return "racelab-set:" + set.text;
+  }
+
+  // The items of the set won, by their text.
+  function wonItems() {
+    try {
+      return new Set(JSON.parse(kept(setKey()) ?? "[]"));
+    } catch {
+      return new Set();
+    }
+  }
+
+  function markWon(at) {
+    const won = wonItems();
+    if (won.has(set.items[at].text)) return;
+    won.add(set.items[at].text);
+    keep(setKey(), JSON.stringify([...won]));
+    drawSet();
+  }
+
+  function drawSet() {
+    const won = wonItems();
+    const playable = set.items.filter((item) => item.problem === "");
+    $("set-progress").textContent = "Your teacher's challenges: " +
+      playable.filter((item) => won.has(item.text)).length + " of " + playable.length + " won.";
+    $("set-items").replaceChildren(...set.items.map((item, at) => {
+      const entry = document.createElement("li");
+      if (item.problem !== "") {
+        entry.className = "invalid";
+        entry.textContent = item.text + ": " + item.problem;
+        return entry;
+      }
+      const link = document.createElement("a");
+      link.href = address({ set: set.text, item: at + 1 });
+      link.textContent = item.task;
+      const where = document.createElement("span");
+      where.className = "where";
+      where.textContent = " " + item.program + (item.lock === "" ? "" : ", " + item.lock);
+      entry.append(link, where);
+      if (won.has(item.text)) {
+        entry.classList.add("won");
+        entry.append(" (won)");
+      }
+      if (at === set.at) {
+        entry.classList.add("current");
+        link.setAttribute("aria-current", "step");
+      }
+      return entry;
+    }));
+  }
+
+  // Plays the set's item `at` (from 0), or the first not yet won when the
+  // address names none that can be played.
+  function startSet(text, at, keys) {
+    if (set === null || set.text !== text) set = { text, items: readSet(text), at: -1 };
+    const playable = (index) => index >= 0 && index < set.items.length && set.items[index].problem === "";
+    if (!playable(at)) {
+      const won = wonItems();
+      at = set.items.findIndex((item, index) => playable(index) && !won.has(item.text));
+      if (at < 0) at = set.items.findIndex((item, index) => playable(index));
+      keys = "";
+    }
+    set.at = at;
+    $("set").hidden = false;
+    $("play-workers-choice").hidden = true;
+    drawSet();
+    if (at < 0) {
+      show("play");
+      $("screen").replaceChildren();
+      $("keys").replaceChildren();
+      $("won").hidden = true;
+      status("No challenge of this set can be played.");
+      return;
+    }
+    const item = set.items[at];
+    startPlay(item.program, item.lock, item.kind, keys);
+  }
+
+  function leaveSet() {
+    set = null;
+    $("set").hidden = true;
+    $("play-workers-choice").hidden = false;
+  }
+
   // --- explain ---------------------------------------------------------------
 
   // A file opened or dropped, as its bytes and as the text area shows it:
@@ -422,7 +553,7 @@
     });
   }
 
-  // --- class: receipts checked ------------------------------------------------
+  // --- class: receipts checked, and sets made ----------------------------------
 
   // A file opened or dropped, as explain keeps one.
   let openedReceipts = null;
@@ -474,6 +605,49 @@
     }
   }
 
+  // A checkbox for each challenge of each variant of each lesson, in a
+  // table for each lesson: a variant that no program is is played in the
+  // lesson's first program.
+  function setUpSetMaker() {
+    const tables = choices.lessons.map((lesson) => {
+      const part = document.createElement("details");
+      const title = document.createElement("summary");
+      const programs = new Set(lesson.variants.map((variant) => variant.program).filter((name) => name !== ""));
+      title.textContent = lesson.name + " (" + [...programs].join(", ") + ")";
+      const table = document.createElement("table");
+      const head = table.createTHead().insertRow();
+      head.append(document.createElement("th"));
+      for (const challenge of lesson.challenges) {
+        const column = document.createElement("th");
+        column.textContent = challenge.kind;
+        column.title = challenge.task;
+        head.append(column);
+      }
+      const body = table.createTBody();
+      for (const variant of lesson.variants) {
+        const row = body.insertRow();
+        const program = variant.program === "" ? defaultProgram(lesson) : variant.program;
+        const name = row.insertCell();
+        name.textContent = program + ", " + variant.name;
+        name.title = variant.title;
+        for (const challenge of lesson.challenges) {
+          const box = document.createElement("input");
+          box.type = "checkbox";
+          box.value = program + "." + variant.name + "." + challenge.kind;
+          box.setAttribute("aria-label", program + ", " + variant.name + ": " + challenge.task);
+          row.insertCell().append(box);
+        }
+      }
+      part.append(title, table);
+      return part;
+    });
+    $("set-maker").replaceChildren(...tables);
+    $("set-maker").addEventListener("change", () => {
+      const ticked = [...$("set-maker").querySelectorAll("input:checked")].map((box) => box.value);
+      $("set-link").value = ticked.length === 0 ? "" : linkTo(address({ set: ticked.join(",") }));
+    });
+  }
+
   function setUpClass() {
     $("check-it").addEventListener("click", check);
     const take = (file) => file.arrayBuffer().then((buffer) => {
@@ -491,6 +665,8 @@
       event.preventDefault();
       if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
     });
+    setUpSetMaker();
+    $("copy-set").addEventListener("click", () => copyField($("set-link"), "Link"));
   }
 
   // --- locks -----------------------------------------------------------------
