@@ -96,6 +96,20 @@ describe("play", () => {
     await page.close();
   });
 
+  test("every program that Workers offers starts play", async () => {
+    const { page, errors } = await open(browser, fileUrl, "#play=galmee");
+    const programs = await page.$$eval("#play-workers option", (options) =>
+      options.map((option) => option.value).filter((value) => value.endsWith(" ")));
+    assert.ok(programs.length > 0);
+    for (const value of programs) {
+      await page.selectOption("#play-workers", value);
+      assert.match((await screenLines(page))[0], new RegExp(`^racelab play ${value.trim()}: `), value);
+    }
+    assert.equal(await page.textContent("#status"), "");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("every button is a key that the game takes", async () => {
     const { page } = await open(browser, fileUrl, "#play=galmee");
     const keys = await page.$$eval("#keys button", (buttons) => buttons.map((b) => b.dataset.key));
