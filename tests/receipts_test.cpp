@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,19 @@ TEST(ReceiptTest, AScheduleWithoutTheDamageIsNotWon)
     EXPECT_NE(check.receipts[0].why.find("does not show a value overwritten and lost"),
               std::string::npos)
         << check.receipts[0].why;
+}
+
+// Receipts that racelab wrote before stay won in every later racelab: one
+// of each lesson's first challenge, as `racelab play` made them.
+TEST(ReceiptTest, ReceiptsOfAnEarlierRacelabStayWon)
+{
+    std::ifstream file(std::string(RECEIPTS_DIR) + "/version-1.txt", std::ios::binary);
+    const std::string receipts((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    const ClassCheck check = Check(receipts);
+    EXPECT_EQ(check.Summary(), "5 receipts: 5 won, 0 not won, 0 rejected.");
+    for (const CheckedReceipt& checked : check.receipts)
+        EXPECT_EQ(checked.read.receipt.name, "Tess") << checked.text;
 }
 
 TEST(ReceiptTest, NamesAreKeptAsTypedWithoutWhatNoReceiptCarries)

@@ -125,8 +125,13 @@ EMSCRIPTEN_KEEPALIVE void racelab_choices()
         for (const int kind : lesson->ChallengeOrder())
             challenges.push_back(
                 {{"kind", lesson->Kind(kind).picture}, {"task", lesson->Kind(kind).challenge}});
+        // The reference program first, as the lessons' listing has them.
+        nlohmann::json programs = nlohmann::json::array({lesson->Reference().program});
+        for (const racelab::Variant& variant : lesson->Variants())
+            if (!variant.program.empty() && &variant != &lesson->Reference())
+                programs.push_back(variant.program);
         lessons.push_back({{"name", lesson->Name()},
-                           {"programs", lesson->ProgramList(" ")},
+                           {"programs", programs},
                            {"variants", variants},
                            {"challenges", challenges}});
     }

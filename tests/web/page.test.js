@@ -355,9 +355,9 @@ describe("receipts", () => {
     const { summary, rows } = await checkText(page, "Handed in:\n" + receipts.join("\n") + "\n");
     assert.equal(summary, "20 receipts: 20 won, 0 not won, 0 rejected.");
     assert.deepEqual(rows.map((row) => row.name), names);
-    // One schedule under twenty names: each row names the other nineteen.
-    assert.match(rows[0].sameAs, /^line 3 \(Learner 2\), line 4 \(Learner 3\), /);
-    assert.equal(rows[0].sameAs.split("), ").length, 19);
+    // One schedule under twenty names: each row names the first two others
+    // and counts the rest; the CSV names all nineteen.
+    assert.equal(rows[0].sameAs, "line 3 (Learner 2), line 4 (Learner 3) and 17 more");
 
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#class-csv")]);
     assert.equal(download.suggestedFilename(), "racelab-class.csv");
@@ -370,6 +370,7 @@ describe("receipts", () => {
     assert.deepEqual(lines.map((line) => [line[1], line[6], line[8], line[9]]),
                      rows.map((row) => [row.name, row.result, row.preemptions, row.fewest]));
     assert.deepEqual(lines.map((line) => line[11]), receipts);
+    assert.equal(lines[0][10].split("), ").length, 19);
     assert.deepEqual(errors, []);
     await page.close();
   });

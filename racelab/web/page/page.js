@@ -124,11 +124,6 @@
     return choices.lessons.find((lesson) => lesson.variants.some((v) => v.program === program));
   }
 
-  // A lesson's programs, from its list: "warte, falls weck".
-  function programsOf(lesson) {
-    return lesson.programs.split(/,? /);
-  }
-
   function defaultProgram(lesson) {
     return lesson.variants.find((variant) => variant.program !== "").program;
   }
@@ -316,7 +311,7 @@
   function setUpPlay() {
     const workers = $("play-workers");
     for (const lesson of choices.lessons) {
-      for (const program of programsOf(lesson)) option(workers, program + " ", program);
+      for (const program of lesson.programs) option(workers, program + " ", program);
       for (const variant of lesson.variants.filter((v) => v.program === ""))
         option(workers, defaultProgram(lesson) + " " + variant.name,
                "lock: " + variant.name + ", " + variant.title);
@@ -535,7 +530,7 @@
   function setUpExplain() {
     $("explain-programs").textContent = choices.programs;
     for (const lesson of choices.lessons)
-      for (const program of programsOf(lesson)) option($("explain-program"), program, program);
+      for (const program of lesson.programs) option($("explain-program"), program, program);
     $("explain-program").value = defaultProgram(choices.lessons[0]);
     explainVariants();
     $("explain-program").addEventListener("change", explainVariants);
