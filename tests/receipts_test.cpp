@@ -192,16 +192,24 @@ TEST(ReceiptTest, AScheduleWithoutTheDamageIsNotWon)
 }
 
 // Receipts that racelab wrote before stay won in every later racelab: one
-// of each lesson's first challenge, as `racelab play` made them.
-TEST(ReceiptTest, ReceiptsOfAnEarlierRacelabStayWon)
+// of each lesson's first challenge, as `racelab play` made them; and one
+// that the page made (its test checks that the page still makes it).
+TEST(ReceiptTest, ReceiptsOfAnEarlierRacelabAndOfThePageAreWon)
 {
-    std::ifstream file(std::string(RECEIPTS_DIR) + "/version-1.txt", std::ios::binary);
-    const std::string receipts((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-    const ClassCheck check = Check(receipts);
-    EXPECT_EQ(check.Summary(), "5 receipts: 5 won, 0 not won, 0 rejected.");
-    for (const CheckedReceipt& checked : check.receipts)
-        EXPECT_EQ(checked.read.receipt.name, "Tess") << checked.text;
+    const struct {
+        const char* file;
+        const char* summary;
+        const char* name;
+    } kept[] = {{"version-1.txt", "5 receipts: 5 won, 0 not won, 0 rejected.", "Tess"},
+                {"made-on-the-page.txt", "1 receipt: 1 won, 0 not won, 0 rejected.", "Paige"}};
+    for (const auto& receipts : kept) {
+        std::ifstream file(std::string(RECEIPTS_DIR) + "/" + receipts.file, std::ios::binary);
+        const ClassCheck check = Check(
+            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+        EXPECT_EQ(check.Summary(), receipts.summary) << receipts.file;
+        for (const CheckedReceipt& checked : check.receipts)
+            EXPECT_EQ(checked.read.receipt.name, receipts.name) << checked.text;
+    }
 }
 
 TEST(ReceiptTest, NamesAreKeptAsTypedWithoutWhatNoReceiptCarries)

@@ -375,6 +375,16 @@ describe("receipts", () => {
     await page.close();
   });
 
+  // What the page makes is what racelab check takes: the native tests check
+  // this very receipt (tests/receipts/made-on-the-page.txt) won.
+  test("the page makes the receipt that racelab check is tested with", async () => {
+    const { page, errors } = await open(browser, fileUrl, wonRun);
+    const made = fs.readFileSync(path.join(__dirname, "../receipts/made-on-the-page.txt"), "utf8");
+    assert.equal(await receiptAs(page, "Paige"), made.trimEnd());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   // The web build has no native racelab to make one with: terminal-receipts.txt
   // is what `racelab play --keys mmm12 --name Tess --receipts
   // tests/web/terminal-receipts.txt` wrote, run from a native build
