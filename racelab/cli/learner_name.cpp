@@ -1,6 +1,5 @@
 #include "cli/learner_name.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -51,14 +50,8 @@ std::string AskName()
 {
     Say("Your name, for the receipts of the challenges you win (kept for next time): ");
     runtime::cout.Flush();
-    std::string line;
-    char block[256];
-    while (std::fgets(block, sizeof block, stdin) != nullptr) {
-        line += block;
-        if (line.back() == '\n' || line.size() > 4 * kLongestName)
-            break;
-    }
-    return ReceiptName(line.substr(0, line.find_first_of("\r\n")));
+    // A name cut inside a character loses only that character.
+    return ReceiptName(ReadTypedLine(4 * kLongestName));
 }
 
 }  // namespace racelab

@@ -61,6 +61,12 @@ bool StandardOutputIsTerminal();
 // The most memory the process has held at once, in bytes, or 0 if unknown.
 std::size_t PeakMemory();
 
+// A line that the user types on standard input, as UTF-8 and without its
+// line end; at most `most` bytes of it are kept. A Windows console is read
+// as UTF-16, so that a name in any script arrives whole; anything else is
+// read as it is. Empty at the end of the input.
+std::string ReadTypedLine(std::size_t most);
+
 // The folder where racelab keeps what a user told it once, such as the
 // learner's name: racelab in $XDG_CONFIG_HOME, or in ~/.config, on POSIX
 // systems; in %APPDATA% on Windows. Empty where the environment names no

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -226,6 +227,17 @@ std::size_t PeakMemory()
     if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return 0;
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+std::string ReadTypedLine(std::size_t most)
+{
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        if (line.size() < most)
+            line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 std::filesystem::path SettingsFolder()

@@ -8,6 +8,7 @@
 #include "launch/launch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -288,6 +289,38 @@ std::size_t PeakMemory()
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return 0;
     return counters.PeakWorkingSetSize;
+}
+
+std::string ReadTypedLine(std::size_t most)
+{
+    std::string line;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!IsConsole(STD_INPUT_HANDLE)) {
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+            if (line.size() < most)
+                line += static_cast<char>(c);
+    } else {
+        // The console hands the line over in pieces when it is long; it
+        // ends with CR LF once Enter is pressed.
+        std::wstring typed;
+        wchar_t piece[256];
+        DWORD got = 0;
+        while (ReadConsoleW(input, piece, 256, &got, nullptr) && got > 0) {
+            typed.append(piece, got);
+            if (typed.back() == L'\n')
+                break;
+        }
+        typed = typed.substr(0, typed.find_first_of(L"\r\n"));
+        const int length = WideCharToMultiByte(
+            CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), nullptr, 0, nullptr, nullptr);
+        line.assign(static_cast<std::size_t>(std::max(length, 0)), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), line.data(),
+                            length, nullptr, nullptr);
+        line.resize(std::min(line.size(), most));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 std::filesystem::path SettingsFolder()
