@@ -102,7 +102,8 @@ int Execute(const PlayCommand& command)
 
     std::string name = command.name.empty() ? KeptName() : ReceiptName(command.name);
     if (!command.name.empty() && name.empty())
-        return Refuse("--name needs a name of letters, and " + command.name + " has none");
+        return Refuse("--name needs a name to put on receipts, and what it was given holds "
+                      "no letter");
     if (name.empty() && !scripted)
         name = AskName();
     if (!name.empty() && name != KeptName())
