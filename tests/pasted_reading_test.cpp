@@ -107,6 +107,20 @@ std::string Utf16(const std::string& text, bool bigEndian)
     return bytes;
 }
 
+// Each output's lines, its first with a learner's words before it and a
+// remark after it on the same line.
+std::string WordsOnFirstLines(const std::vector<std::string>& outputs, const std::string& before,
+                              const std::string& after)
+{
+    std::string text;
+    for (const std::string& output : outputs) {
+        const std::vector<std::string> lines = Lines(output);
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            text += (at == 0 ? before + lines[at] + after : lines[at]) + "\n";
+    }
+    return text;
+}
+
 // A text of the form, for the outputs of `program`.
 using Form = std::function<std::string(const std::vector<std::string>&, const std::string&)>;
 
@@ -251,6 +265,14 @@ const struct {
          return EachLine(outputs,
                          [](const auto& line) { return Replaced("    " + line, " ", "\xC2\xA0"); });
      }},
+    {"words before each run's first line and a remark after it",
+     [](const auto& outputs, const auto&) {
+         return WordsOnFirstLines(outputs, "my output: ", "   (weird!)");
+     }},
+    {"a reply with words before each run's first line",
+     [](const auto& outputs, const auto&) {
+         return Quoted(WordsOnFirstLines(outputs, "here it is: ", ""), "> ");
+     }},
     {"UTF-16LE without a mark, of a PowerShell session in a fence",
      [](const auto& outputs, const auto& program) {
          return Utf16(Fenced(PowerShell(outputs, program), "powershell"), false);
@@ -339,6 +361,59 @@ TEST(PastedReadingTest, EachFormOfCopyGetsTheSchedulesOfTheBareOutputsItHolds)
                     << told.text;
                 EXPECT_TRUE(EndsWithLine(told.text, runs.summary)) << told.text;
             }
+        }
+    }
+}
+
+// A learner's words on a line of the output, before it or after it, are
+// taken away where what is left is exactly a line that the program prints
+// and none of the words can be a piece of the output; then the run gets the
+// bare output's schedule. Where a word may be a piece of it, the line is not
+// taken for the program's, and no schedule of the bare output is claimed.
+TEST(PastedReadingTest, WordsOnAnOutputsLineAreTakenAwayOnlyWhereNoneIsOutput)
+{
+    const std::string locked = Fixture("galmee-locked.txt");
+    const std::string kreuz = Outputs("kreuz-session-outputs.txt")[0];
+    const struct {
+        const char* name;
+        const char* program;
+        const std::string& output;
+        std::size_t line;
+        std::function<std::string(const std::string&)> written;
+        bool taken;
+    } cases[] = {
+        {"words before the first line", "galmee", locked, 0,
+         [](const auto& line) { return "my output: " + line; }, true},
+        {"a remark after the last line", "galmee", locked, 3,
+         [](const auto& line) { return line + " (weird!)"; }, true},
+        {"words before a line that ends in a blank, a remark after it", "galmee", locked, 2,
+         [](const auto& line) { return "then " + line + "<- too early?"; }, true},
+        {"a remark after kreuz's last line", "kreuz", kreuz, 4,
+         [](const auto& line) { return line + "  <- the sum is right"; }, true},
+        {"words inside the line", "galmee", locked, 0,
+         [](const auto& line) { return Replaced(line, "765 23", "765 (sic) 23"); }, false},
+        {"a value among the words before it", "galmee", locked, 1,
+         [](const auto& line) { return "run 2 " + line; }, false},
+        {"a remark that begins with a piece of a text", "galmee", locked, 3,
+         [](const auto& line) { return line + " Unsort is broken"; }, false},
+        {"a remark that opens another line", "galmee", locked, 0,
+         [](const auto& line) { return line + " and then Sortiertes Array:  8"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        const std::vector<std::string> lines = Lines(c.output);
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            text += (at == c.line ? c.written(lines[at]) : lines[at]) + "\n";
+        const std::vector<std::string> bare = Schedules(Explain(c.program, c.output).text);
+        const Explanation told = Explain(c.program, text);
+        const bool saysTaken = told.text.find("took away the words") != std::string::npos;
+        EXPECT_EQ(saysTaken, c.taken) << told.text;
+        if (c.taken) {
+            EXPECT_EQ(told.status, Explanation::Status::Told) << told.text;
+            EXPECT_EQ(Schedules(told.text), bare) << told.text;
+        } else {
+            EXPECT_NE(Schedules(told.text), bare) << told.text;
         }
     }
 }

@@ -180,6 +180,9 @@ struct Line {
     std::string text;        // after them, without quote markers, tabs made blanks
     std::size_t indent = 0;  // columns before it, a tab taking kTabWidth
     LineKind kind = LineKind::Other;
+    // A learner's words on an own line, taken away from its text.
+    std::string before;
+    std::string after;
 
     // The line without `columns` of its indentation; tabs left made blanks.
     std::string Unindented(std::size_t columns) const
@@ -210,6 +213,68 @@ bool IsLoggerLine(std::string_view text)
 bool IsFence(std::string_view trimmed)
 {
     return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+std::string_view TrimmedBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+bool BeginsWord(std::string_view text, std::size_t at)
+{
+    return text[at] != ' ' && (at == 0 || text[at - 1] == ' ');
+}
+
+// The programs' own line and a learner's words around it on one line
+// ("my output: Unsortiertes Array: ...", "... 9846784 (weird!)").
+struct AmongWords {
+    std::string own;
+    std::string before;
+    std::string after;
+};
+
+// Where one of the programs' lines stands among words on a line that is
+// not theirs as a whole: from the first word that opens one of their lines
+// to the longest run of words after it that is one of theirs. The words
+// are taken only where none of them can be a piece of the output: what
+// remains is a whole line, not a console's piece of one; the word before
+// it is no line of theirs (a value, a piece of a text), and no word after
+// it opens another. A remark after the line is a few words, so that a long
+// line costs no more than a few readings of it.
+std::optional<AmongWords> OwnLineAmongWords(std::string_view text, const OwnLines& own)
+{
+    constexpr std::size_t kMostRemarkWords = 8;
+    std::size_t start = 0;
+    while (start < text.size() && !(BeginsWord(text, start) && own.OpensLine(text.substr(start))))
+        ++start;
+    if (start == text.size())
+        return std::nullopt;
+    const std::string_view before = TrimmedBlanks(text.substr(0, start));
+    if (!before.empty() && own.IsOwnLine(before.substr(before.rfind(' ') + 1)))
+        return std::nullopt;
+    // The words' ends after the start, the line's own end first.
+    std::optional<std::size_t> end;
+    std::size_t tried = 0;
+    for (std::size_t at = text.size(); at > start && tried <= kMostRemarkWords && !end; --at) {
+        if (text[at - 1] == ' ' || (at < text.size() && text[at] != ' '))
+            continue;
+        ++tried;
+        if (own.IsOwnLine(text.substr(start, at - start)))
+            end = at;
+    }
+    if (!end || !own.IsWholeLine(text.substr(start, *end - start)))
+        return std::nullopt;
+    const std::string_view after = TrimmedBlanks(text.substr(*end));
+    if (before.empty() && after.empty())
+        return std::nullopt;
+    for (std::size_t at = 0; at < after.size(); ++at)
+        if (BeginsWord(after, at) && own.OpensLine(after.substr(at)))
+            return std::nullopt;
+    return AmongWords{std::string(TrimmedBlanks(text.substr(start, *end - start))),
+                      std::string(before), std::string(after)};
 }
 
 // What the line reads as once the markers that a copy puts before each of
@@ -286,6 +351,11 @@ Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
             line.kind = LineKind::Prompt;
         } else if (IsLoggerLine(rest)) {
             line.kind = LineKind::Logger;
+        } else if (auto among = OwnLineAmongWords(rest, own)) {
+            line.kind = LineKind::Own;
+            line.text = std::move(among->own);
+            line.before = std::move(among->before);
+            line.after = std::move(among->after);
         }
         unmarked.lines.push_back(std::move(line));
     }
@@ -343,17 +413,22 @@ private:
     PastedRun Made(std::size_t first, std::size_t last)
     {
         taken_.resize(lines_.size(), false);
+        // A line with words before its own part has no indentation of
+        // its own.
         std::size_t indent = std::string::npos;
         for (std::size_t at = first; at <= last; ++at)
-            if (lines_[at].kind == LineKind::Own)
+            if (lines_[at].kind == LineKind::Own && lines_[at].before.empty())
                 indent = std::min(indent, lines_[at].indent);
+        if (indent == std::string::npos)
+            indent = 0;
         if (indent > indentation_) {
             indentation_ = indent;
-            const auto widest = std::find_if(
-                lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, [indent](const Line& line) {
-                    return line.kind == LineKind::Own && line.indent == indent;
-                });
+            const auto widest = std::find_if(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                                             lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                             [indent](const Line& line) {
+                                                 return line.kind == LineKind::Own &&
+                                                     line.before.empty() && line.indent == indent;
+                                             });
             indentedByTab_ = widest->lead.starts_with('\t');
         }
         PastedRun run;
@@ -366,7 +441,9 @@ private:
                 continue;
             }
             taken_[at] = true;
-            run.text += (line.kind == LineKind::Own ? line.Unindented(indent) : "") + "\n";
+            if (line.kind == LineKind::Own)
+                run.text += line.before.empty() ? line.Unindented(indent) : line.text;
+            run.text += '\n';
         }
         return run;
     }
@@ -412,6 +489,32 @@ std::string EscapesTaken(const Escapes& escapes)
     return "took away the terminal's escape sequences (" + Listed(kinds) + ")";
 }
 
+// The learner's words taken away from the runs' lines, before them and
+// after them, in a phrase each: "took away the words before the output on
+// 2 lines (the first "my output:")".
+std::vector<std::string> WordsTaken(const std::vector<Line>& lines, const std::vector<bool>& taken)
+{
+    std::vector<std::string> phrases;
+    for (const auto& [words, where] :
+         {std::pair{&Line::before, "before"}, std::pair{&Line::after, "after"}}) {
+        std::size_t count = 0;
+        const std::string* first = nullptr;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            const std::string& said = lines[at].*words;
+            if (at < taken.size() && taken[at] && !said.empty()) {
+                ++count;
+                if (first == nullptr)
+                    first = &said;
+            }
+        }
+        if (count > 0)
+            phrases.push_back(std::string("took away the words ") + where + " the output on " +
+                              Plural(count, "line", "lines") + " (" +
+                              (count == 1 ? "" : "the first ") + "\"" + *first + "\")");
+    }
+    return phrases;
+}
+
 std::string FoundInstead(const std::vector<Line>& lines)
 {
     const auto first = std::find_if(lines.begin(), lines.end(),
@@ -427,6 +530,19 @@ std::string FoundInstead(const std::vector<Line>& lines)
 }
 
 }  // namespace
+
+bool BeginsWithoutBlanks(std::string_view line, std::string_view blankless)
+{
+    std::size_t at = 0;
+    for (const char c : blankless) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (at == line.size() || line[at] != c)
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 bool IsPromptLine(std::string_view line)
 {
@@ -477,6 +593,8 @@ PastedText FindRuns(std::string_view decoded, const OwnLines& own)
                           " as blanks");
     if (unmarked.tabs > 0)
         changes.push_back("read " + Plural(unmarked.tabs, "tab", "tabs") + " as blanks");
+    const std::vector<std::string> words = WordsTaken(unmarked.lines, splitter.Taken());
+    changes.insert(changes.end(), words.begin(), words.end());
     pasted.beyondConsoleCopy = !changes.empty() ||
         std::any_of(unmarked.lines.begin(), unmarked.lines.end(),
                     [](const Line& line) { return line.kind == LineKind::Logger; });

@@ -179,6 +179,11 @@ public:
         return array_lesson::ReadOutput(bytes);
     }
     bool IsOwnLine(std::string_view line) const override { return array_lesson::IsOwnLine(line); }
+    bool IsWholeLine(std::string_view line) const override
+    {
+        return array_lesson::IsWholeLine(line);
+    }
+    bool OpensLine(std::string_view line) const override { return array_lesson::OpensLine(line); }
     bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line) const override
     {
         return array_lesson::BeginsAnotherRun(run, line);
