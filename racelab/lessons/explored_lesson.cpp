@@ -279,6 +279,12 @@ bool ExploredLesson::OpensLine(std::string_view line) const
     });
 }
 
+bool ExploredLesson::MayHoldRuns(std::string_view text) const
+{
+    const std::string_view held = Words().printsSuchAs;
+    return text.find(held.substr(0, held.find_first_of(" :"))) != std::string_view::npos;
+}
+
 bool ExploredLesson::BeginsAnotherRun(const std::vector<std::string>& run,
                                       std::string_view line) const
 {

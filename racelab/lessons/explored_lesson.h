@@ -53,6 +53,10 @@ public:
     // read.
     bool IsWholeLine(std::string_view line) const override;
     bool OpensLine(std::string_view line) const override;
+    // Whether the text holds the first word of the line that every output
+    // holds ("Ueberweisung"), which a thread prints in one piece; it is
+    // asked before every run is explored.
+    bool MayHoldRuns(std::string_view text) const override;
     bool BeginsAnotherRun(const std::vector<std::string>& run,
                           std::string_view line) const override;
     TextSearchResult FindSchedule(const Variant& variant, const std::string& text) const override;

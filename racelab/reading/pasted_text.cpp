@@ -180,6 +180,8 @@ struct Line {
     std::string text;        // after them, without quote markers, tabs made blanks
     std::size_t indent = 0;  // columns before it, a tab taking kTabWidth
     LineKind kind = LineKind::Other;
+    // Own: the first reader that knows it.
+    std::size_t reader = 0;
     // A learner's words on an own line, taken away from its text.
     std::string before;
     std::string after;
@@ -315,7 +317,51 @@ std::size_t TakeQuoteMarkers(std::string& text)
     return levels;
 }
 
-Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
+// The first reader that knows the line, if any.
+std::optional<std::size_t> Knowing(std::string_view line, std::span<const OwnLines* const> readers,
+                                   std::size_t from)
+{
+    for (std::size_t reader = from; reader < readers.size(); ++reader)
+        if (readers[reader]->IsOwnLine(line))
+            return reader;
+    return std::nullopt;
+}
+
+// The line's kind. The first reader is asked first, and the others only
+// after a prompt or a logger's line is ruled out: a text of the first's
+// runs and a shell's prompts asks nothing of lessons that it does not hold.
+void Classify(Line& line, std::span<const OwnLines* const> readers)
+{
+    const std::string& rest = line.text;
+    std::optional<std::size_t> reader = Knowing(rest, readers.first(1), 0);
+    if (!reader) {
+        if (IsPromptLine(rest)) {
+            line.kind = LineKind::Prompt;
+            return;
+        }
+        if (IsLoggerLine(rest)) {
+            line.kind = LineKind::Logger;
+            return;
+        }
+        reader = Knowing(rest, readers, 1);
+    }
+    if (reader) {
+        line.kind = LineKind::Own;
+        line.reader = *reader;
+        return;
+    }
+    for (std::size_t words = 0; words < readers.size(); ++words)
+        if (auto among = OwnLineAmongWords(rest, *readers[words])) {
+            line.kind = LineKind::Own;
+            line.reader = words;
+            line.text = std::move(among->own);
+            line.before = std::move(among->before);
+            line.after = std::move(among->after);
+            return;
+        }
+}
+
+Unmarked Unmark(const std::vector<std::string>& read, std::span<const OwnLines* const> readers)
 {
     Unmarked unmarked;
     for (std::string text : read) {
@@ -345,40 +391,37 @@ Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
             const std::size_t name = rest.find_first_not_of("`~");
             if (unmarked.fenceLanguage.empty() && name != std::string::npos)
                 unmarked.fenceLanguage = rest.substr(name, rest.find_last_not_of(' ') + 1 - name);
-        } else if (own.IsOwnLine(rest)) {
-            line.kind = LineKind::Own;
-        } else if (IsPromptLine(rest)) {
-            line.kind = LineKind::Prompt;
-        } else if (IsLoggerLine(rest)) {
-            line.kind = LineKind::Logger;
-        } else if (auto among = OwnLineAmongWords(rest, own)) {
-            line.kind = LineKind::Own;
-            line.text = std::move(among->own);
-            line.before = std::move(among->before);
-            line.after = std::move(among->after);
+        } else {
+            Classify(line, readers);
         }
         unmarked.lines.push_back(std::move(line));
     }
     return unmarked;
 }
 
-// The runs, each its lines from its first own line to its last; a prompt
-// between two own lines always ends a run, other lines between them are
-// dropped.
+// The runs, each its lines from its first own line to its last, all of one
+// reader; a prompt between two own lines always ends a run, other lines
+// between them are dropped.
 class RunSplitter {
 public:
-    RunSplitter(const std::vector<Line>& lines, const OwnLines& own) : lines_(lines), own_(own) {}
+    RunSplitter(const std::vector<Line>& lines, std::span<const OwnLines* const> readers)
+        : lines_(lines), readers_(readers)
+    {
+    }
 
     std::vector<PastedRun> Split()
     {
+        mine_.assign(lines_.size(), false);
+        taken_.assign(lines_.size(), false);
         std::vector<PastedRun> runs;
         std::optional<std::size_t> first;
         std::size_t last = 0;
+        std::size_t reader = 0;
         std::vector<std::string> sofar;
         bool promptSince = false;
         const auto close = [&] {
             if (first)
-                runs.push_back(Made(*first, last));
+                runs.push_back(Made(*first, last, reader));
         };
         for (std::size_t at = 0; at < lines_.size(); ++at) {
             const Line& line = lines_[at];
@@ -387,14 +430,24 @@ public:
             if (line.kind != LineKind::Own)
                 continue;
             const std::string& trimmed = line.text;
-            if (first && (promptSince || own_.BeginsAnotherRun(sofar, trimmed))) {
+            // Another reader's line that begins none of its lines (a
+            // number a shell printed) does not end the run.
+            const std::size_t whose = line.reader;
+            if (first && whose != reader && !readers_[whose]->OpensLine(trimmed))
+                continue;
+            if (first &&
+                (promptSince || whose != reader ||
+                 readers_[reader]->BeginsAnotherRun(sofar, trimmed))) {
                 close();
                 first.reset();
                 sofar.clear();
             }
-            if (!first)
+            if (!first) {
                 first = at;
+                reader = whose;
+            }
             last = at;
+            mine_[at] = true;
             sofar.push_back(trimmed);
             promptSince = false;
         }
@@ -410,38 +463,39 @@ public:
     const std::vector<bool>& Taken() const { return taken_; }
 
 private:
-    PastedRun Made(std::size_t first, std::size_t last)
+    PastedRun Made(std::size_t first, std::size_t last, std::size_t reader)
     {
-        taken_.resize(lines_.size(), false);
         // A line with words before its own part has no indentation of
         // its own.
+        const auto indented = [this](std::size_t at) {
+            return mine_[at] && lines_[at].before.empty();
+        };
         std::size_t indent = std::string::npos;
         for (std::size_t at = first; at <= last; ++at)
-            if (lines_[at].kind == LineKind::Own && lines_[at].before.empty())
+            if (indented(at))
                 indent = std::min(indent, lines_[at].indent);
         if (indent == std::string::npos)
             indent = 0;
         if (indent > indentation_) {
             indentation_ = indent;
-            const auto widest = std::find_if(lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                                             lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                                             [indent](const Line& line) {
-                                                 return line.kind == LineKind::Own &&
-                                                     line.before.empty() && line.indent == indent;
-                                             });
-            indentedByTab_ = widest->lead.starts_with('\t');
+            for (std::size_t at = first; at <= last; ++at)
+                if (indented(at) && lines_[at].indent == indent) {
+                    indentedByTab_ = lines_[at].lead.starts_with('\t');
+                    break;
+                }
         }
         PastedRun run;
         run.firstLine = first;
         run.lastLine = last;
+        run.reader = reader;
         for (std::size_t at = first; at <= last; ++at) {
             const Line& line = lines_[at];
-            if (line.kind != LineKind::Own && line.kind != LineKind::Blank) {
+            if (!mine_[at] && line.kind != LineKind::Blank) {
                 ++run.dropped;
                 continue;
             }
             taken_[at] = true;
-            if (line.kind == LineKind::Own)
+            if (mine_[at])
                 run.text += line.before.empty() ? line.Unindented(indent) : line.text;
             run.text += '\n';
         }
@@ -449,7 +503,9 @@ private:
     }
 
     const std::vector<Line>& lines_;
-    const OwnLines& own_;
+    std::span<const OwnLines* const> readers_;
+    // Whether the line is one of a run's own lines.
+    std::vector<bool> mine_;
     std::vector<bool> taken_;
     std::size_t indentation_ = 0;
     bool indentedByTab_ = false;
@@ -458,10 +514,13 @@ private:
 // The lines of other kinds, in a few words each.
 std::vector<std::string> OtherLines(const std::vector<Line>& lines, const std::vector<bool>& taken)
 {
+    // A line that a reader knows but no run took is other text: a number
+    // that a shell's command printed within another lesson's run.
     std::array<std::size_t, 6> counts{};
     for (std::size_t at = 0; at < lines.size(); ++at)
         if (at >= taken.size() || !taken[at])
-            ++counts[static_cast<std::size_t>(lines[at].kind)];
+            ++counts[static_cast<std::size_t>(lines[at].kind == LineKind::Own ? LineKind::Other
+                                                                              : lines[at].kind)];
     std::vector<std::string> kinds;
     if (const std::size_t prompts = counts[static_cast<std::size_t>(LineKind::Prompt)])
         kinds.push_back(Plural(prompts, "shell prompt", "shell prompts"));
@@ -559,14 +618,25 @@ bool IsPromptLine(std::string_view line)
     return sign + 1 == line.size() || line[sign + 1] == ' ';
 }
 
-PastedText FindRuns(std::string_view decoded, const OwnLines& own)
+PastedText FindRuns(std::string_view decoded, std::span<const OwnLines* const> readers)
 {
     EscapeRemover remover(decoded);
     const std::string plain = remover.Remove();
-    const Unmarked unmarked = Unmark(ReadInTextMode(plain).lines, own);
-    RunSplitter splitter(unmarked.lines, own);
+    // The first reader reads every text; the others only one that may hold
+    // their runs. `asked` holds the readers' places among them.
+    std::vector<const OwnLines*> present;
+    std::vector<std::size_t> asked;
+    for (std::size_t reader = 0; reader < readers.size(); ++reader)
+        if (reader == 0 || readers[reader]->MayHoldRuns(plain)) {
+            present.push_back(readers[reader]);
+            asked.push_back(reader);
+        }
+    const Unmarked unmarked = Unmark(ReadInTextMode(plain).lines, present);
+    RunSplitter splitter(unmarked.lines, present);
     PastedText pasted;
     pasted.runs = splitter.Split();
+    for (PastedRun& run : pasted.runs)
+        run.reader = asked[run.reader];
     if (pasted.runs.empty()) {
         pasted.foundInstead = FoundInstead(unmarked.lines);
         return pasted;
