@@ -123,9 +123,10 @@ std::string WordsOnFirstLines(const std::vector<std::string>& outputs, const std
 {
     std::string text;
     for (const std::string& output : outputs) {
-        const std::vector<std::string> lines = Lines(output);
-        for (std::size_t at = 0; at < lines.size(); ++at)
-            text += (at == 0 ? before + lines[at] + after : lines[at]) + "\n";
+        std::vector<std::string> lines = Lines(output);
+        lines.front().insert(0, before);
+        lines.front() += after;
+        text += LinesText(lines);
     }
     return text;
 }
@@ -387,6 +388,7 @@ TEST(PastedReadingTest, EachRunIsToldByAProgramOfItsOwnLesson)
     };
     const auto outputs = [](const std::vector<Run>& runs) {
         std::vector<std::string> texts;
+        texts.reserve(runs.size());
         for (const Run& run : runs)
             texts.push_back(run.output);
         return texts;

@@ -327,9 +327,9 @@ std::optional<std::size_t> Knowing(std::string_view line, std::span<const OwnLin
     return std::nullopt;
 }
 
-// The line's kind. The first reader is asked first, and the others only
-// after a prompt or a logger's line is ruled out: a text of the first's
-// runs and a shell's prompts asks nothing of lessons that it does not hold.
+// The line's kind: the first reader's own line before all else, as where
+// it is the only one; a prompt or a logger's line before the others' own;
+// last, one of any reader's lines among the learner's words.
 void Classify(Line& line, std::span<const OwnLines* const> readers)
 {
     const std::string& rest = line.text;
