@@ -483,10 +483,12 @@ TEST(PastedReadingTest, EachRunIsToldByAProgramOfItsOwnLesson)
 }
 
 // A learner's words on a line of the output, before it or after it, are
-// taken away where what is left is exactly a line that the program prints
-// and none of the words can be a piece of the output; then the run gets the
-// bare output's schedule. Where a word may be a piece of it, the line is not
-// taken for the program's, and no schedule of the bare output is claimed.
+// taken away where what is left is exactly a line that the program prints,
+// beside the output's other lines, and none of the words can be a piece of
+// the output; then the run gets the bare output's schedule. Where a word
+// may be a piece of it, the line is not taken for the program's, and the
+// bare output's schedule is not claimed; a question below the output that
+// quotes one of its lines is left to the learner.
 TEST(PastedReadingTest, WordsOnAnOutputsLineAreTakenAwayOnlyWhereNoneIsOutput)
 {
     const std::string locked = Fixture("galmee-locked.txt");
@@ -498,23 +500,26 @@ TEST(PastedReadingTest, WordsOnAnOutputsLineAreTakenAwayOnlyWhereNoneIsOutput)
         std::size_t line;
         std::function<std::string(const std::string&)> written;
         bool taken;
+        bool asBare;  // told with the bare output's schedule
     } cases[] = {
         {"words before the first line", "galmee", locked, 0,
-         [](const auto& line) { return "my output: " + line; }, true},
+         [](const auto& line) { return "my output: " + line; }, true, true},
         {"a remark after the last line", "galmee", locked, 3,
-         [](const auto& line) { return line + " (weird!)"; }, true},
+         [](const auto& line) { return line + " (weird!)"; }, true, true},
         {"words before a line that ends in a blank, a remark after it", "galmee", locked, 2,
-         [](const auto& line) { return "then " + line + "<- too early?"; }, true},
+         [](const auto& line) { return "then " + line + "<- too early?"; }, true, true},
         {"a remark after kreuz's last line", "kreuz", kreuz, 4,
-         [](const auto& line) { return line + "  <- the sum is right"; }, true},
+         [](const auto& line) { return line + "  <- the sum is right"; }, true, true},
+        {"a question below the output that quotes its last line", "kreuz", kreuz, 4,
+         [](const auto& line) { return line + "\n\nWhy is " + line + " right?"; }, false, true},
         {"words inside the line", "galmee", locked, 0,
-         [](const auto& line) { return Replaced(line, "765 23", "765 (sic) 23"); }, false},
+         [](const auto& line) { return Replaced(line, "765 23", "765 (sic) 23"); }, false, false},
         {"a value among the words before it", "galmee", locked, 1,
-         [](const auto& line) { return "run 2 " + line; }, false},
+         [](const auto& line) { return "run 2 " + line; }, false, false},
         {"a remark that begins with a piece of a text", "galmee", locked, 3,
-         [](const auto& line) { return line + " Unsort is broken"; }, false},
+         [](const auto& line) { return line + " Unsort is broken"; }, false, false},
         {"a remark that opens another line", "galmee", locked, 0,
-         [](const auto& line) { return line + " and then Sortiertes Array:  8"; }, false},
+         [](const auto& line) { return line + " and then Sortiertes Array:  8"; }, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,7 +530,7 @@ TEST(PastedReadingTest, WordsOnAnOutputsLineAreTakenAwayOnlyWhereNoneIsOutput)
         const Explanation told = Explain(c.program, text);
         const bool saysTaken = told.text.find("took away the words") != std::string::npos;
         EXPECT_EQ(saysTaken, c.taken) << told.text;
-        if (c.taken) {
+        if (c.asBare) {
             EXPECT_EQ(told.status, Explanation::Status::Told) << told.text;
             EXPECT_EQ(Schedules(told.text), bare) << told.text;
         } else {

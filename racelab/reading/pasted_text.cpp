@@ -182,9 +182,11 @@ struct Line {
     LineKind kind = LineKind::Other;
     // Own: the first reader that knows it.
     std::size_t reader = 0;
-    // A learner's words on an own line, taken away from its text.
+    // A learner's words on an own line, taken away from its text, and the
+    // line as it was written.
     std::string before;
     std::string after;
+    std::string written;
 
     // The line without `columns` of its indentation; tabs left made blanks.
     std::string Unindented(std::size_t columns) const
@@ -354,11 +356,35 @@ void Classify(Line& line, std::span<const OwnLines* const> readers)
         if (auto among = OwnLineAmongWords(rest, *readers[words])) {
             line.kind = LineKind::Own;
             line.reader = words;
+            line.written = std::move(line.text);
             line.text = std::move(among->own);
             line.before = std::move(among->before);
             line.after = std::move(among->after);
             return;
         }
+}
+
+// A line with words is the programs' only beside one of the same reader's
+// lines without words, as where a learner wrote on the first or the last
+// line of an output; a line apart (a question below the output that quotes
+// one of its lines) is the learner's text.
+void KeepWordsBesideOutput(std::vector<Line>& lines)
+{
+    const auto plain = [&lines](std::size_t at, std::size_t reader) {
+        return at < lines.size() && lines[at].kind == LineKind::Own && lines[at].written.empty() &&
+            lines[at].reader == reader;
+    };
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        Line& line = lines[at];
+        if (line.written.empty() || (at > 0 && plain(at - 1, line.reader)) ||
+            plain(at + 1, line.reader))
+            continue;
+        line.kind = LineKind::Other;
+        line.text = std::move(line.written);
+        line.written.clear();
+        line.before.clear();
+        line.after.clear();
+    }
 }
 
 Unmarked Unmark(const std::vector<std::string>& read, std::span<const OwnLines* const> readers)
@@ -396,6 +422,7 @@ Unmarked Unmark(const std::vector<std::string>& read, std::span<const OwnLines* 
         }
         unmarked.lines.push_back(std::move(line));
     }
+    KeepWordsBesideOutput(unmarked.lines);
     return unmarked;
 }
 
