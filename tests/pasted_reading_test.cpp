@@ -48,6 +48,15 @@ std::vector<std::string> Lines(const std::string& output)
     return lines;
 }
 
+// The lines, each ended by "\n".
+std::string LinesText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 // Each output's lines through `line`, each ended by `end`.
 std::string EachLine(const std::vector<std::string>& outputs,
                      const std::function<std::string(const std::string&)>& line,
@@ -105,6 +114,21 @@ std::string Utf16(const std::string& text, bool bigEndian)
         bytes += bigEndian ? std::string{'\0', c} : unit;
     }
     return bytes;
+}
+
+// Each output's lines, its first with a learner's words before it and a
+// remark after it on the same line.
+std::string WordsOnFirstLines(const std::vector<std::string>& outputs, const std::string& before,
+                              const std::string& after)
+{
+    std::string text;
+    for (const std::string& output : outputs) {
+        std::vector<std::string> lines = Lines(output);
+        lines.front().insert(0, before);
+        lines.front() += after;
+        text += LinesText(lines);
+    }
+    return text;
 }
 
 // A text of the form, for the outputs of `program`.
@@ -251,6 +275,14 @@ const struct {
          return EachLine(outputs,
                          [](const auto& line) { return Replaced("    " + line, " ", "\xC2\xA0"); });
      }},
+    {"words before each run's first line and a remark after it",
+     [](const auto& outputs, const auto&) {
+         return WordsOnFirstLines(outputs, "my output: ", "   (weird!)");
+     }},
+    {"a reply with words before each run's first line",
+     [](const auto& outputs, const auto&) {
+         return Quoted(WordsOnFirstLines(outputs, "here it is: ", ""), "> ");
+     }},
     {"UTF-16LE without a mark, of a PowerShell session in a fence",
      [](const auto& outputs, const auto& program) {
          return Utf16(Fenced(PowerShell(outputs, program), "powershell"), false);
@@ -339,6 +371,170 @@ TEST(PastedReadingTest, EachFormOfCopyGetsTheSchedulesOfTheBareOutputsItHolds)
                     << told.text;
                 EXPECT_TRUE(EndsWithLine(told.text, runs.summary)) << told.text;
             }
+        }
+    }
+}
+
+// A text with runs of several lessons' programs: each run is told by the
+// program named where it is of that program's lesson, and otherwise by the
+// program of its own lesson that prints it, with a line that says so. Each
+// run gets the schedule of its bare output, told by that program, and the
+// summary counts them all.
+TEST(PastedReadingTest, EachRunIsToldByAProgramOfItsOwnLesson)
+{
+    struct Run {
+        const char* program;
+        std::string output;
+    };
+    const auto outputs = [](const std::vector<Run>& runs) {
+        std::vector<std::string> texts;
+        texts.reserve(runs.size());
+        for (const Run& run : runs)
+            texts.push_back(run.output);
+        return texts;
+    };
+    const std::string racy = Fixture("galmee-racy-1.txt");
+    const std::string locked = Fixture("galmee-locked.txt");
+    const std::vector<std::string> kreuz = Outputs("kreuz-session-outputs.txt");
+    const std::string falls = OutputOfLog("falls-script.log");
+    // A bash session logged at a pseudo-terminal: galmee, kreuz, mutu,
+    // spalt, galmee and falls, one after another.
+    const std::vector<std::string> session = Outputs("mixed-session-outputs.txt");
+    const struct {
+        const char* name;
+        const char* named;
+        std::vector<Run> runs;
+        std::function<std::string(const std::vector<std::string>&)> form;
+        const char* summary;
+    } cases[] = {
+        {"galmee's racy run, then kreuz's deadlocked one, at a POSIX shell",
+         "galmee",
+         {{"galmee", racy}, {"kreuz", kreuz[1]}},
+         [](const auto& texts) { return Posix(texts, "program"); },
+         "2 runs: 2 racy."},
+        {"mutu's run, then spalt's, with nothing between them",
+         "mutu",
+         {{"mutu", locked}, {"spalt", session[3]}},
+         [](const auto& texts) { return EachLine(texts, Same); },
+         "2 runs: 1 as with the lock, 1 as ganz prints."},
+        {"falls's run, then kreuz's, in a fence with words on their first lines",
+         "kreuz",
+         {{"falls", falls}, {"kreuz", kreuz[0]}},
+         [](const auto& texts) { return Fenced(WordsOnFirstLines(texts, "run: ", " (?)"), ""); },
+         "2 runs: 1 as warte prints, 1 as reihe prints."},
+        {"galmee's run alone, for kreuz",
+         "kreuz",
+         {{"galmee", racy}},
+         [](const auto& texts) { return Quoted(EachLine(texts, Same), "> "); },
+         ""},
+        {"kreuz's run with a number between its lines, a line of galmee's lesson",
+         "kreuz",
+         {{"kreuz", kreuz[1]}},
+         [](const auto& texts) {
+             std::vector<std::string> lines = Lines(texts.front());
+             lines.insert(lines.begin() + 1, "2");
+             return LinesText(lines);
+         },
+         ""},
+        {"the logged session",
+         "galmee",
+         {{"galmee", session[0]},
+          {"kreuz", session[1]},
+          {"galmee", session[2]},
+          {"spalt", session[3]},
+          {"galmee", session[4]},
+          {"falls", session[5]}},
+         [](const auto&) { return Fixture("mixed-session.log"); },
+         "6 runs: 1 racy, 1 as reihe prints, 2 as with the lock, 1 as ganz prints, 1 as warte "
+         "prints."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lesson* named = FindProgram(c.named).lesson;
+        std::vector<std::string> expected;
+        std::size_t others = 0;
+        for (const Run& run : c.runs) {
+            const std::vector<std::string> schedules =
+                Schedules(Explain(run.program, run.output).text);
+            ASSERT_EQ(schedules.size(), 1u) << run.program;
+            expected.push_back(schedules.front());
+            if (FindProgram(run.program).lesson != named)
+                ++others;
+        }
+        const Explanation told = Explain(c.named, c.form(outputs(c.runs)));
+        EXPECT_EQ(told.status, Explanation::Status::Told) << told.refusal << told.text;
+        EXPECT_EQ(Schedules(told.text), expected) << told.text;
+        std::size_t said = 0;
+        for (const Run& run : c.runs)
+            if (FindProgram(run.program).lesson != named) {
+                const std::string line = "Told as a run of " + std::string(run.program) +
+                    ": its lines are those of " + FindProgram(run.program).lesson->ProgramList() +
+                    ", not of " + c.named + ".\n";
+                EXPECT_NE(told.text.find(line), std::string::npos) << line << told.text;
+            }
+        for (std::size_t at = 0;
+             (at = told.text.find("Told as a run of ", at)) != std::string::npos; ++at)
+            ++said;
+        EXPECT_EQ(said, others) << told.text;
+        if (c.runs.size() > 1) {
+            EXPECT_TRUE(EndsWithLine(told.text, c.summary)) << told.text;
+        }
+    }
+}
+
+// A learner's words on a line of the output, before it or after it, are
+// taken away where what is left is exactly a line that the program prints,
+// beside the output's other lines, and none of the words can be a piece of
+// the output; then the run gets the bare output's schedule. Where a word
+// may be a piece of it, the line is not taken for the program's, and the
+// bare output's schedule is not claimed; a question below the output that
+// quotes one of its lines is left to the learner.
+TEST(PastedReadingTest, WordsOnAnOutputsLineAreTakenAwayOnlyWhereNoneIsOutput)
+{
+    const std::string locked = Fixture("galmee-locked.txt");
+    const std::string kreuz = Outputs("kreuz-session-outputs.txt")[0];
+    const struct {
+        const char* name;
+        const char* program;
+        const std::string& output;
+        std::size_t line;
+        std::function<std::string(const std::string&)> written;
+        bool taken;
+        bool asBare;  // told with the bare output's schedule
+    } cases[] = {
+        {"words before the first line", "galmee", locked, 0,
+         [](const auto& line) { return "my output: " + line; }, true, true},
+        {"a remark after the last line", "galmee", locked, 3,
+         [](const auto& line) { return line + " (weird!)"; }, true, true},
+        {"words before a line that ends in a blank, a remark after it", "galmee", locked, 2,
+         [](const auto& line) { return "then " + line + "<- too early?"; }, true, true},
+        {"a remark after kreuz's last line", "kreuz", kreuz, 4,
+         [](const auto& line) { return line + "  <- the sum is right"; }, true, true},
+        {"a question below the output that quotes its last line", "kreuz", kreuz, 4,
+         [](const auto& line) { return line + "\n\nWhy is " + line + " right?"; }, false, true},
+        {"words inside the line", "galmee", locked, 0,
+         [](const auto& line) { return Replaced(line, "765 23", "765 (sic) 23"); }, false, false},
+        {"a value among the words before it", "galmee", locked, 1,
+         [](const auto& line) { return "run 2 " + line; }, false, false},
+        {"a remark that begins with a piece of a text", "galmee", locked, 3,
+         [](const auto& line) { return line + " Unsort is broken"; }, false, false},
+        {"a remark that opens another line", "galmee", locked, 0,
+         [](const auto& line) { return line + " and then Sortiertes Array:  8"; }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = Lines(c.output);
+        lines[c.line] = c.written(lines[c.line]);
+        const std::string text = LinesText(lines);
+        const std::vector<std::string> bare = Schedules(Explain(c.program, c.output).text);
+        const Explanation told = Explain(c.program, text);
+        const bool saysTaken = told.text.find("took away the words") != std::string::npos;
+        EXPECT_EQ(saysTaken, c.taken) << told.text;
+        if (c.asBare) {
+            EXPECT_EQ(told.status, Explanation::Status::Told) << told.text;
+            EXPECT_EQ(Schedules(told.text), bare) << told.text;
+        } else {
+            EXPECT_NE(Schedules(told.text), bare) << told.text;
         }
     }
 }
@@ -441,7 +637,8 @@ TEST(PastedReadingTest, RunsCopiedFromAWineConsoleAreTheOutputsItShows)
 }
 
 // Without a program named, explain takes the one that prints every run:
-// weck, where a first run that falls prints too is followed by weck's hang.
+// weck, where a first run that falls prints too is followed by weck's hang;
+// of a text with runs of two lessons, the lesson's whose run comes first.
 TEST(PastedReadingTest, TheProgramTakenIsOneThatPrintsEveryRun)
 {
     const std::vector<std::string> kreuz = Outputs("kreuz-session-outputs.txt");
@@ -452,6 +649,7 @@ TEST(PastedReadingTest, TheProgramTakenIsOneThatPrintsEveryRun)
         {{kreuz[0], kreuz[1]}, "kreuz"},
         {{OutputOfLog("falls-script.log"), OutputOfLog("weck-hang-script.log")}, "weck"},
         {{Fixture("galmee-locked.txt"), Fixture("galmee-racy-1.txt")}, "galmee"},
+        {{kreuz[1], Fixture("galmee-racy-1.txt")}, "kreuz"},
     };
     for (const auto& c : cases) {
         const std::string text = Posix(c.outputs, "program");
@@ -520,8 +718,6 @@ TEST(PastedReadingTest, OnlyWhatNoScheduleCanPrintIsSaidToBeSo)
          "such as \"Unsortiertes Array: \"; it holds 2 lines of other text, the first \"hello\""},
         {"a shell session without the program", "galmee", "lea@host:~$ ls\nthreads\nlea@host:~$ ",
          "; it holds 2 shell prompts and 1 line of other text, the first \"lea@host:~$ ls\""},
-        {"galmee's output, for kreuz", "kreuz", Fenced(EachLine({racy}, Same), ""),
-         "; it holds lines of mutu or galmee instead (racelab explain mutu FILE)"},
         {"binary data of an even length", "galmee",
          std::string("\x7f"
                      "ELF\0\1\0\0",

@@ -112,10 +112,11 @@ CommandLine ExplainCommandLine()
                 "broken lines, or pasted into a message, a forum or a mail, or recorded by a "
                 "terminal logger; finds a schedule of that program's threads that prints it with "
                 "the fewest preemptions, replays it and tells it step by step, with the causes of "
-                "its damage. A text with several runs is explained run by run. Without a program "
-                "it is the one whose output the text holds, galmee where the text could be "
-                "either. Exit status 0 when found; 1 when no schedule prints it (or a run of it), "
-                "or none was found within the search's bound.");
+                "its damage. A text with several runs is explained run by run, a run of another "
+                "lesson's program by that program. Without a program it is the one whose output "
+                "the text holds first, galmee where the text could be either. Exit status 0 when "
+                "found; 1 when no schedule prints it (or a run of it), or none was found within "
+                "the search's bound.");
             app.add_option("program", line->first,
                            "whose threads to search (racelab lessons): " + ProgramNames())
                 ->type_name("");

@@ -1,6 +1,7 @@
 #include "lessons/explored_lesson.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "causes/words.h"
@@ -65,6 +66,10 @@ struct ExploredLesson::KnownLines {
     std::set<std::string> firsts;
     std::set<std::string> beginnings;
     std::size_t mostLines = 0;
+    // The first word of each line that begins with a letter: what a line
+    // of a thread's own begins with, not the rest of one that another broke
+    // into.
+    std::set<std::string> openings;
 };
 
 ExploredLesson::ExploredLesson() = default;
@@ -109,6 +114,8 @@ const ExploredLesson::KnownLines& ExploredLesson::Known() const
         const auto [at, added] = known->byLetters.try_emplace(WithoutBlanks(line), line);
         if (!added && at->second != line)
             at->second.clear();
+        if (!line.empty() && std::isalpha(static_cast<unsigned char>(line.front())) != 0)
+            known->openings.insert(line.substr(0, line.find(' ')));
     }
     std::lock_guard lock(mutex_);
     if (known_ == nullptr)
@@ -257,6 +264,25 @@ std::optional<std::string> ExploredLesson::Printed(std::string_view line) const
 bool ExploredLesson::IsOwnLine(std::string_view line) const
 {
     return Printed(line).has_value();
+}
+
+bool ExploredLesson::IsWholeLine(std::string_view line) const
+{
+    return IsOwnLine(line);
+}
+
+bool ExploredLesson::OpensLine(std::string_view line) const
+{
+    const std::set<std::string>& openings = Known().openings;
+    return std::any_of(openings.begin(), openings.end(), [line](const std::string& opening) {
+        return BeginsWithoutBlanks(line, opening);
+    });
+}
+
+bool ExploredLesson::MayHoldRuns(std::string_view text) const
+{
+    const std::string_view held = Words().printsSuchAs;
+    return text.find(held.substr(0, held.find_first_of(" :"))) != std::string_view::npos;
 }
 
 bool ExploredLesson::BeginsAnotherRun(const std::vector<std::string>& run,

@@ -49,6 +49,14 @@ public:
     // without; another run begins at an output's first line that the lines
     // before it do not go on with.
     bool IsOwnLine(std::string_view line) const override;
+    // Every line that a run prints is whole: a console's pieces are not
+    // read.
+    bool IsWholeLine(std::string_view line) const override;
+    bool OpensLine(std::string_view line) const override;
+    // Whether the text holds the first word of the line that every output
+    // holds ("Ueberweisung"), which a thread prints in one piece; it is
+    // asked before every run is explored.
+    bool MayHoldRuns(std::string_view text) const override;
     bool BeginsAnotherRun(const std::vector<std::string>& run,
                           std::string_view line) const override;
     TextSearchResult FindSchedule(const Variant& variant, const std::string& text) const override;

@@ -4,6 +4,7 @@
 // it holds (reading/pasted_text.h finds them), each run as the lesson's
 // ReadOutput reads one output.
 
+#include <span>
 #include <string_view>
 
 #include "lessons/lesson.h"
@@ -18,5 +19,10 @@ namespace racelab {
 // learner's text; with one run, what was taken away around it leads the
 // changes of each of its readings.
 PastedReading ReadPasted(const Lesson& lesson, std::string_view bytes);
+
+// The runs of any of the lessons, at least one, in their order, each read
+// by the lesson whose lines it holds (PastedReading::readers), as above; a
+// text of no run is read by the first lesson.
+PastedReading ReadPasted(std::span<const Lesson* const> lessons, std::string_view bytes);
 
 }  // namespace racelab

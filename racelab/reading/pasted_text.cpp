@@ -180,6 +180,13 @@ struct Line {
     std::string text;        // after them, without quote markers, tabs made blanks
     std::size_t indent = 0;  // columns before it, a tab taking kTabWidth
     LineKind kind = LineKind::Other;
+    // Own: the first reader that knows it.
+    std::size_t reader = 0;
+    // A learner's words on an own line, taken away from its text, and the
+    // line as it was written.
+    std::string before;
+    std::string after;
+    std::string written;
 
     // The line without `columns` of its indentation; tabs left made blanks.
     std::string Unindented(std::size_t columns) const
@@ -210,6 +217,68 @@ bool IsLoggerLine(std::string_view text)
 bool IsFence(std::string_view trimmed)
 {
     return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+std::string_view TrimmedBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+bool BeginsWord(std::string_view text, std::size_t at)
+{
+    return text[at] != ' ' && (at == 0 || text[at - 1] == ' ');
+}
+
+// The programs' own line and a learner's words around it on one line
+// ("my output: Unsortiertes Array: ...", "... 9846784 (weird!)").
+struct AmongWords {
+    std::string own;
+    std::string before;
+    std::string after;
+};
+
+// Where one of the programs' lines stands among words on a line that is
+// not theirs as a whole: from the first word that opens one of their lines
+// to the longest run of words after it that is one of theirs. The words
+// are taken only where none of them can be a piece of the output: what
+// remains is a whole line, not a console's piece of one; the word before
+// it is no line of theirs (a value, a piece of a text), and no word after
+// it opens another. A remark after the line is a few words, so that a long
+// line costs no more than a few readings of it.
+std::optional<AmongWords> OwnLineAmongWords(std::string_view text, const OwnLines& own)
+{
+    constexpr std::size_t kMostRemarkWords = 8;
+    std::size_t start = 0;
+    while (start < text.size() && !(BeginsWord(text, start) && own.OpensLine(text.substr(start))))
+        ++start;
+    if (start == text.size())
+        return std::nullopt;
+    const std::string_view before = TrimmedBlanks(text.substr(0, start));
+    if (!before.empty() && own.IsOwnLine(before.substr(before.rfind(' ') + 1)))
+        return std::nullopt;
+    // The words' ends after the start, the line's own end first.
+    std::optional<std::size_t> end;
+    std::size_t tried = 0;
+    for (std::size_t at = text.size(); at > start && tried <= kMostRemarkWords && !end; --at) {
+        if (text[at - 1] == ' ' || (at < text.size() && text[at] != ' '))
+            continue;
+        ++tried;
+        if (own.IsOwnLine(text.substr(start, at - start)))
+            end = at;
+    }
+    if (!end || !own.IsWholeLine(text.substr(start, *end - start)))
+        return std::nullopt;
+    const std::string_view after = TrimmedBlanks(text.substr(*end));
+    if (before.empty() && after.empty())
+        return std::nullopt;
+    for (std::size_t at = 0; at < after.size(); ++at)
+        if (BeginsWord(after, at) && own.OpensLine(after.substr(at)))
+            return std::nullopt;
+    return AmongWords{std::string(TrimmedBlanks(text.substr(start, *end - start))),
+                      std::string(before), std::string(after)};
 }
 
 // What the line reads as once the markers that a copy puts before each of
@@ -250,7 +319,75 @@ std::size_t TakeQuoteMarkers(std::string& text)
     return levels;
 }
 
-Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
+// The first reader that knows the line, if any.
+std::optional<std::size_t> Knowing(std::string_view line, std::span<const OwnLines* const> readers,
+                                   std::size_t from)
+{
+    for (std::size_t reader = from; reader < readers.size(); ++reader)
+        if (readers[reader]->IsOwnLine(line))
+            return reader;
+    return std::nullopt;
+}
+
+// The line's kind: the first reader's own line before all else, as where
+// it is the only one; a prompt or a logger's line before the others' own;
+// last, one of any reader's lines among the learner's words.
+void Classify(Line& line, std::span<const OwnLines* const> readers)
+{
+    const std::string& rest = line.text;
+    std::optional<std::size_t> reader = Knowing(rest, readers.first(1), 0);
+    if (!reader) {
+        if (IsPromptLine(rest)) {
+            line.kind = LineKind::Prompt;
+            return;
+        }
+        if (IsLoggerLine(rest)) {
+            line.kind = LineKind::Logger;
+            return;
+        }
+        reader = Knowing(rest, readers, 1);
+    }
+    if (reader) {
+        line.kind = LineKind::Own;
+        line.reader = *reader;
+        return;
+    }
+    for (std::size_t words = 0; words < readers.size(); ++words)
+        if (auto among = OwnLineAmongWords(rest, *readers[words])) {
+            line.kind = LineKind::Own;
+            line.reader = words;
+            line.written = std::move(line.text);
+            line.text = std::move(among->own);
+            line.before = std::move(among->before);
+            line.after = std::move(among->after);
+            return;
+        }
+}
+
+// A line with words is the programs' only beside one of the same reader's
+// lines without words, as where a learner wrote on the first or the last
+// line of an output; a line apart (a question below the output that quotes
+// one of its lines) is the learner's text.
+void KeepWordsBesideOutput(std::vector<Line>& lines)
+{
+    const auto plain = [&lines](std::size_t at, std::size_t reader) {
+        return at < lines.size() && lines[at].kind == LineKind::Own && lines[at].written.empty() &&
+            lines[at].reader == reader;
+    };
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        Line& line = lines[at];
+        if (line.written.empty() || (at > 0 && plain(at - 1, line.reader)) ||
+            plain(at + 1, line.reader))
+            continue;
+        line.kind = LineKind::Other;
+        line.text = std::move(line.written);
+        line.written.clear();
+        line.before.clear();
+        line.after.clear();
+    }
+}
+
+Unmarked Unmark(const std::vector<std::string>& read, std::span<const OwnLines* const> readers)
 {
     Unmarked unmarked;
     for (std::string text : read) {
@@ -280,35 +417,38 @@ Unmarked Unmark(const std::vector<std::string>& read, const OwnLines& own)
             const std::size_t name = rest.find_first_not_of("`~");
             if (unmarked.fenceLanguage.empty() && name != std::string::npos)
                 unmarked.fenceLanguage = rest.substr(name, rest.find_last_not_of(' ') + 1 - name);
-        } else if (own.IsOwnLine(rest)) {
-            line.kind = LineKind::Own;
-        } else if (IsPromptLine(rest)) {
-            line.kind = LineKind::Prompt;
-        } else if (IsLoggerLine(rest)) {
-            line.kind = LineKind::Logger;
+        } else {
+            Classify(line, readers);
         }
         unmarked.lines.push_back(std::move(line));
     }
+    KeepWordsBesideOutput(unmarked.lines);
     return unmarked;
 }
 
-// The runs, each its lines from its first own line to its last; a prompt
-// between two own lines always ends a run, other lines between them are
-// dropped.
+// The runs, each its lines from its first own line to its last, all of one
+// reader; a prompt between two own lines always ends a run, other lines
+// between them are dropped.
 class RunSplitter {
 public:
-    RunSplitter(const std::vector<Line>& lines, const OwnLines& own) : lines_(lines), own_(own) {}
+    RunSplitter(const std::vector<Line>& lines, std::span<const OwnLines* const> readers)
+        : lines_(lines), readers_(readers)
+    {
+    }
 
     std::vector<PastedRun> Split()
     {
+        mine_.assign(lines_.size(), false);
+        taken_.assign(lines_.size(), false);
         std::vector<PastedRun> runs;
         std::optional<std::size_t> first;
         std::size_t last = 0;
+        std::size_t reader = 0;
         std::vector<std::string> sofar;
         bool promptSince = false;
         const auto close = [&] {
             if (first)
-                runs.push_back(Made(*first, last));
+                runs.push_back(Made(*first, last, reader));
         };
         for (std::size_t at = 0; at < lines_.size(); ++at) {
             const Line& line = lines_[at];
@@ -317,14 +457,24 @@ public:
             if (line.kind != LineKind::Own)
                 continue;
             const std::string& trimmed = line.text;
-            if (first && (promptSince || own_.BeginsAnotherRun(sofar, trimmed))) {
+            // Another reader's line that begins none of its lines (a
+            // number a shell printed) does not end the run.
+            const std::size_t whose = line.reader;
+            if (first && whose != reader && !readers_[whose]->OpensLine(trimmed))
+                continue;
+            if (first &&
+                (promptSince || whose != reader ||
+                 readers_[reader]->BeginsAnotherRun(sofar, trimmed))) {
                 close();
                 first.reset();
                 sofar.clear();
             }
-            if (!first)
+            if (!first) {
                 first = at;
+                reader = whose;
+            }
             last = at;
+            mine_[at] = true;
             sofar.push_back(trimmed);
             promptSince = false;
         }
@@ -340,39 +490,49 @@ public:
     const std::vector<bool>& Taken() const { return taken_; }
 
 private:
-    PastedRun Made(std::size_t first, std::size_t last)
+    PastedRun Made(std::size_t first, std::size_t last, std::size_t reader)
     {
-        taken_.resize(lines_.size(), false);
+        // A line with words before its own part has no indentation of
+        // its own.
+        const auto indented = [this](std::size_t at) {
+            return mine_[at] && lines_[at].before.empty();
+        };
         std::size_t indent = std::string::npos;
         for (std::size_t at = first; at <= last; ++at)
-            if (lines_[at].kind == LineKind::Own)
+            if (indented(at))
                 indent = std::min(indent, lines_[at].indent);
+        if (indent == std::string::npos)
+            indent = 0;
         if (indent > indentation_) {
             indentation_ = indent;
-            const auto widest = std::find_if(
-                lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, [indent](const Line& line) {
-                    return line.kind == LineKind::Own && line.indent == indent;
-                });
-            indentedByTab_ = widest->lead.starts_with('\t');
+            for (std::size_t at = first; at <= last; ++at)
+                if (indented(at) && lines_[at].indent == indent) {
+                    indentedByTab_ = lines_[at].lead.starts_with('\t');
+                    break;
+                }
         }
         PastedRun run;
         run.firstLine = first;
         run.lastLine = last;
+        run.reader = reader;
         for (std::size_t at = first; at <= last; ++at) {
             const Line& line = lines_[at];
-            if (line.kind != LineKind::Own && line.kind != LineKind::Blank) {
+            if (!mine_[at] && line.kind != LineKind::Blank) {
                 ++run.dropped;
                 continue;
             }
             taken_[at] = true;
-            run.text += (line.kind == LineKind::Own ? line.Unindented(indent) : "") + "\n";
+            if (mine_[at])
+                run.text += line.before.empty() ? line.Unindented(indent) : line.text;
+            run.text += '\n';
         }
         return run;
     }
 
     const std::vector<Line>& lines_;
-    const OwnLines& own_;
+    std::span<const OwnLines* const> readers_;
+    // Whether the line is one of a run's own lines.
+    std::vector<bool> mine_;
     std::vector<bool> taken_;
     std::size_t indentation_ = 0;
     bool indentedByTab_ = false;
@@ -381,10 +541,13 @@ private:
 // The lines of other kinds, in a few words each.
 std::vector<std::string> OtherLines(const std::vector<Line>& lines, const std::vector<bool>& taken)
 {
+    // A line that a reader knows but no run took is other text: a number
+    // that a shell's command printed within another lesson's run.
     std::array<std::size_t, 6> counts{};
     for (std::size_t at = 0; at < lines.size(); ++at)
         if (at >= taken.size() || !taken[at])
-            ++counts[static_cast<std::size_t>(lines[at].kind)];
+            ++counts[static_cast<std::size_t>(lines[at].kind == LineKind::Own ? LineKind::Other
+                                                                              : lines[at].kind)];
     std::vector<std::string> kinds;
     if (const std::size_t prompts = counts[static_cast<std::size_t>(LineKind::Prompt)])
         kinds.push_back(Plural(prompts, "shell prompt", "shell prompts"));
@@ -412,6 +575,32 @@ std::string EscapesTaken(const Escapes& escapes)
     return "took away the terminal's escape sequences (" + Listed(kinds) + ")";
 }
 
+// The learner's words taken away from the runs' lines, before them and
+// after them, in a phrase each: "took away the words before the output on
+// 2 lines (the first "my output:")".
+std::vector<std::string> WordsTaken(const std::vector<Line>& lines, const std::vector<bool>& taken)
+{
+    std::vector<std::string> phrases;
+    for (const auto& [words, where] :
+         {std::pair{&Line::before, "before"}, std::pair{&Line::after, "after"}}) {
+        std::size_t count = 0;
+        const std::string* first = nullptr;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            const std::string& said = lines[at].*words;
+            if (at < taken.size() && taken[at] && !said.empty()) {
+                ++count;
+                if (first == nullptr)
+                    first = &said;
+            }
+        }
+        if (count > 0)
+            phrases.push_back(std::string("took away the words ") + where + " the output on " +
+                              Plural(count, "line", "lines") + " (" +
+                              (count == 1 ? "" : "the first ") + "\"" + *first + "\")");
+    }
+    return phrases;
+}
+
 std::string FoundInstead(const std::vector<Line>& lines)
 {
     const auto first = std::find_if(lines.begin(), lines.end(),
@@ -428,6 +617,19 @@ std::string FoundInstead(const std::vector<Line>& lines)
 
 }  // namespace
 
+bool BeginsWithoutBlanks(std::string_view line, std::string_view blankless)
+{
+    std::size_t at = 0;
+    for (const char c : blankless) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (at == line.size() || line[at] != c)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 bool IsPromptLine(std::string_view line)
 {
     // PowerShell: "PS C:\Users\lea> ..."; cmd: "C:\Users\lea>...".
@@ -443,14 +645,25 @@ bool IsPromptLine(std::string_view line)
     return sign + 1 == line.size() || line[sign + 1] == ' ';
 }
 
-PastedText FindRuns(std::string_view decoded, const OwnLines& own)
+PastedText FindRuns(std::string_view decoded, std::span<const OwnLines* const> readers)
 {
     EscapeRemover remover(decoded);
     const std::string plain = remover.Remove();
-    const Unmarked unmarked = Unmark(ReadInTextMode(plain).lines, own);
-    RunSplitter splitter(unmarked.lines, own);
+    // The first reader reads every text; the others only one that may hold
+    // their runs. `asked` holds the readers' places among them.
+    std::vector<const OwnLines*> present;
+    std::vector<std::size_t> asked;
+    for (std::size_t reader = 0; reader < readers.size(); ++reader)
+        if (reader == 0 || readers[reader]->MayHoldRuns(plain)) {
+            present.push_back(readers[reader]);
+            asked.push_back(reader);
+        }
+    const Unmarked unmarked = Unmark(ReadInTextMode(plain).lines, present);
+    RunSplitter splitter(unmarked.lines, present);
     PastedText pasted;
     pasted.runs = splitter.Split();
+    for (PastedRun& run : pasted.runs)
+        run.reader = asked[run.reader];
     if (pasted.runs.empty()) {
         pasted.foundInstead = FoundInstead(unmarked.lines);
         return pasted;
@@ -477,6 +690,8 @@ PastedText FindRuns(std::string_view decoded, const OwnLines& own)
                           " as blanks");
     if (unmarked.tabs > 0)
         changes.push_back("read " + Plural(unmarked.tabs, "tab", "tabs") + " as blanks");
+    const std::vector<std::string> words = WordsTaken(unmarked.lines, splitter.Taken());
+    changes.insert(changes.end(), words.begin(), words.end());
     pasted.beyondConsoleCopy = !changes.empty() ||
         std::any_of(unmarked.lines.begin(), unmarked.lines.end(),
                     [](const Line& line) { return line.kind == LineKind::Logger; });

@@ -53,13 +53,15 @@ struct Reading {
     }
 };
 
-// A learner's text read as the runs of a program that it holds, in their
+// A learner's text read as the runs of programs that it holds, in their
 // order, each as Reading reads one output.
 struct PastedReading {
     Reading::Kind kind = Reading::Kind::Text;
     std::vector<Reading> runs;
     // Each run's first and last line in the learner's text, from 0.
     std::vector<std::pair<std::size_t, std::size_t>> lines;
+    // Whose each run is: its reader's place among those that read the text.
+    std::vector<std::size_t> readers;
     // With several runs, what was changed in the whole text to read them,
     // one phrase each; with one, its readings say it all.
     std::vector<std::string> changes;

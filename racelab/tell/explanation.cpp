@@ -158,38 +158,55 @@ std::string NoScheduleFound(const Reading& reading, const Searches& searches,
 
 }  // namespace
 
-ProgramOf WhosePrinted(std::string_view bytes)
+ProgramOf ProgramPrinting(const Lesson& lesson, const std::vector<const Reading*>& runs)
 {
-    const auto first = [](const Lesson& lesson) -> ProgramOf {
+    const auto first = [&lesson]() -> ProgramOf {
         for (const Variant& variant : lesson.Variants())
             if (!variant.program.empty())
                 return {&lesson, &variant};
         return {};
     };
-    for (const Lesson* lesson : Lessons()) {
-        const PastedReading reading = ReadPasted(*lesson, bytes);
-        if (reading.kind != Reading::Kind::Text)
+    if (!lesson.ExploresEverySchedule() || runs.empty())
+        return first();
+    // The program that prints every run, else the first run.
+    const auto prints = [&lesson](const Variant& variant, const Reading* run) {
+        return !run->candidates.empty() &&
+            lesson.FindSchedule(variant, run->candidates.front().text).schedule.has_value();
+    };
+    const Variant* printsFirst = nullptr;
+    for (const Variant& variant : lesson.Variants()) {
+        if (variant.program.empty() || !prints(variant, runs.front()))
             continue;
-        if (!lesson->ExploresEverySchedule())
-            return first(*lesson);
-        // The program that prints every run, else the first run.
-        const auto prints = [&](const Variant& variant, const Reading& run) {
-            return !run.candidates.empty() &&
-                lesson->FindSchedule(variant, run.candidates.front().text).schedule.has_value();
-        };
-        const Variant* printsFirst = nullptr;
-        for (const Variant& variant : lesson->Variants()) {
-            if (variant.program.empty() || !prints(variant, reading.runs.front()))
-                continue;
-            if (std::all_of(reading.runs.begin(), reading.runs.end(),
-                            [&](const Reading& run) { return prints(variant, run); }))
-                return {lesson, &variant};
-            if (printsFirst == nullptr)
-                printsFirst = &variant;
-        }
-        return printsFirst != nullptr ? ProgramOf{lesson, printsFirst} : first(*lesson);
+        if (std::all_of(runs.begin(), runs.end(),
+                        [&](const Reading* run) { return prints(variant, run); }))
+            return {&lesson, &variant};
+        if (printsFirst == nullptr)
+            printsFirst = &variant;
     }
-    return first(*Lessons().front());
+    return printsFirst != nullptr ? ProgramOf{&lesson, printsFirst} : first();
+}
+
+namespace {
+
+// The runs of the reading that its reader of that place read.
+std::vector<const Reading*> RunsOf(const PastedReading& reading, std::size_t reader)
+{
+    std::vector<const Reading*> runs;
+    for (std::size_t at = 0; at < reading.runs.size(); ++at)
+        if (reading.readers[at] == reader)
+            runs.push_back(&reading.runs[at]);
+    return runs;
+}
+
+}  // namespace
+
+ProgramOf WhosePrinted(std::string_view bytes)
+{
+    const PastedReading reading = ReadPasted(Lessons(), bytes);
+    if (reading.kind != Reading::Kind::Text)
+        return ProgramPrinting(*Lessons().front(), {});
+    const std::size_t reader = reading.readers.front();
+    return ProgramPrinting(*Lessons()[reader], RunsOf(reading, reader));
 }
 
 Explanation ExplainSavedSchedule(std::string_view bytes, std::string_view name)
@@ -223,6 +240,9 @@ struct RunTold {
     Explanation explanation;
     bool racy = false;      // told, and the reference program cannot print it
     bool ruledOut = false;  // no schedule prints it
+    // Whose threads told it.
+    const Lesson* lesson = nullptr;
+    const Variant* variant = nullptr;
 };
 
 RunTold ExplainReading(const Lesson& lesson, std::string_view program, const Variant& variant,
@@ -297,60 +317,130 @@ RunTold ExplainReading(const Lesson& lesson, std::string_view program, const Var
     return run;
 }
 
-// Where a text holds none of the lesson's lines: what it holds instead,
-// and the other lessons' programs whose lines it holds, if any.
+// Where a text holds none of the lessons' lines: what it holds instead.
 std::string NoneOfItsLines(std::string_view name, const Lesson& lesson,
-                           const PastedReading& reading, std::string_view bytes)
+                           const PastedReading& reading)
 {
     std::string said = NotAnOutput(name, lesson, Reading::Kind::NoOutput);
-    for (const Lesson* other : Lessons())
-        if (other != &lesson && !ReadPasted(*other, bytes).runs.empty())
-            return said + "; it holds lines of " + other->ProgramList() +
-                " instead (racelab explain " + std::string(other->Reference().program) + " FILE)";
     if (!reading.foundInstead.empty())
         said += "; it holds " + reading.foundInstead;
     return said;
 }
 
-// The summary of several runs: "3 runs: 2 racy, 1 as with the lock".
-std::string Summary(const Lesson& lesson, const Variant& variant, const std::vector<RunTold>& runs)
+// Whose threads tell a run: the program named, or for a run of another
+// lesson's lines, the program of that lesson that prints it, with the line
+// that says so.
+struct Teller {
+    const Lesson* lesson = nullptr;
+    std::string_view program;
+    const Variant* variant = nullptr;
+    std::string whose;
+};
+
+// The teller of each run. A lesson's runs that were not named share one
+// program, the one that prints them all where one does, as where no
+// program was named.
+std::vector<Teller> Tellers(const Teller& named, std::span<const Lesson* const> lessons,
+                            const PastedReading& reading)
 {
-    std::size_t racy = 0;
-    std::size_t asReference = 0;
-    std::size_t ruledOut = 0;
-    std::size_t notFound = 0;
-    for (const RunTold& run : runs) {
-        if (run.explanation.status == Explanation::Status::Told)
-            ++(run.racy ? racy : asReference);
-        else
-            ++(run.ruledOut ? ruledOut : notFound);
+    std::vector<std::optional<Teller>> byReader(lessons.size());
+    std::vector<Teller> tellers;
+    for (const std::size_t reader : reading.readers) {
+        std::optional<Teller>& teller = byReader[reader];
+        if (!teller && lessons[reader] == named.lesson) {
+            teller = named;
+        } else if (!teller) {
+            const ProgramOf other = ProgramPrinting(*lessons[reader], RunsOf(reading, reader));
+            const std::string program(other.variant->program);
+            teller = Teller{other.lesson, other.variant->program, other.variant,
+                            "Told as a run of " + program + ": its lines are those of " +
+                                other.lesson->ProgramList() + ", not of " +
+                                std::string(named.program) + "."};
+        }
+        tellers.push_back(*teller);
     }
-    std::vector<std::string> parts;
-    if (racy > 0)
-        parts.push_back(Grouped(racy) + " racy");
-    if (asReference > 0)
-        parts.push_back(Grouped(asReference) + " " + std::string(lesson.Words().asReference));
-    if (ruledOut > 0)
-        parts.push_back(Grouped(ruledOut) + " that no schedule of " + lesson.WorkersOf(variant) +
-                        " prints");
-    if (notFound > 0)
-        parts.push_back(Grouped(notFound) + " not found");
+    return tellers;
+}
+
+RunTold ExplainRun(const Teller& teller, const Reading& reading)
+{
+    RunTold run = ExplainReading(*teller.lesson, teller.program, *teller.variant, reading);
+    if (!teller.whose.empty())
+        run.explanation.text.insert(0, teller.whose + "\n");
+    run.lesson = teller.lesson;
+    run.variant = teller.variant;
+    return run;
+}
+
+// The summary of several runs: "3 runs: 2 racy, 1 as with the lock"; runs
+// of several lessons as each lesson says they are.
+std::string Summary(const std::vector<RunTold>& runs)
+{
+    // What is said of some of the runs, and how many.
+    std::vector<std::pair<std::string, std::size_t>> parts;
+    const auto count = [&parts](const std::string& part) {
+        const auto at = std::find_if(parts.begin(), parts.end(), [&part](const auto& counted) {
+            return counted.first == part;
+        });
+        if (at == parts.end())
+            parts.emplace_back(part, 1);
+        else
+            ++at->second;
+    };
+    // Racy runs first, then those as each reference prints, then the rest.
+    for (const RunTold& run : runs)
+        if (run.explanation.status == Explanation::Status::Told && run.racy)
+            count("racy");
+    for (const RunTold& run : runs)
+        if (run.explanation.status == Explanation::Status::Told && !run.racy)
+            count(std::string(run.lesson->Words().asReference));
+    for (const RunTold& run : runs)
+        if (run.explanation.status != Explanation::Status::Told && run.ruledOut)
+            count("that no schedule of " + run.lesson->WorkersOf(*run.variant) + " prints");
+    for (const RunTold& run : runs)
+        if (run.explanation.status != Explanation::Status::Told && !run.ruledOut)
+            count("not found");
     std::string said = Counted(runs.size(), "run", "runs") + ": ";
     for (std::size_t at = 0; at < parts.size(); ++at)
-        said += (at == 0 ? "" : ", ") + parts[at];
+        said += (at == 0 ? "" : ", ") + Grouped(parts[at].second) + " " + parts[at].first;
     return said + ".";
 }
 
+// Whose runs the text holds: "3 runs of mutu or galmee", or "3 runs, 2 of
+// mutu or galmee and 1 of reihe or kreuz".
+std::string RunsHeld(const std::vector<Teller>& tellers)
+{
+    std::vector<std::pair<const Lesson*, std::size_t>> lessons;
+    for (const Teller& teller : tellers) {
+        const auto at = std::find_if(lessons.begin(), lessons.end(), [&teller](const auto& held) {
+            return held.first == teller.lesson;
+        });
+        if (at == lessons.end())
+            lessons.emplace_back(teller.lesson, 1);
+        else
+            ++at->second;
+    }
+    const std::string runs = Counted(tellers.size(), "run", "runs");
+    if (lessons.size() == 1)
+        return runs + " of " + lessons.front().first->ProgramList();
+    std::string said = runs + ", ";
+    for (std::size_t at = 0; at < lessons.size(); ++at)
+        said += std::string(at == 0                        ? ""
+                                : at + 1 == lessons.size() ? " and "
+                                                           : ", ") +
+            Grouped(lessons[at].second) + " of " + lessons[at].first->ProgramList();
+    return said;
+}
+
 // Several runs, each told in its turn, and the summary.
-Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Variant& variant,
-                        const PastedReading& reading, std::string_view name)
+Explanation ExplainRuns(const std::vector<Teller>& tellers, const PastedReading& reading,
+                        std::string_view name)
 {
     // Far more runs than a learner pastes: each takes up to seconds.
     constexpr std::size_t kMostRunsTold = 100;
     const std::size_t toldRuns = std::min(reading.runs.size(), kMostRunsTold);
     Explanation told;
-    told.text = std::string(name) + " holds " + Counted(reading.runs.size(), "run", "runs") +
-        " of " + lesson.ProgramList() +
+    told.text = std::string(name) + " holds " + RunsHeld(tellers) +
         (toldRuns == reading.runs.size()
              ? std::string("; each is explained in its turn.\n")
              : "; the first " + Grouped(toldRuns) + " are explained in their turn.\n");
@@ -358,7 +448,7 @@ Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Va
         told.text += "Read as the program printed them: " + Listed(reading.changes) + ".\n";
     std::vector<RunTold> runs;
     for (std::size_t at = 0; at < toldRuns; ++at) {
-        runs.push_back(ExplainReading(lesson, program, variant, reading.runs[at]));
+        runs.push_back(ExplainRun(tellers[at], reading.runs[at]));
         const Explanation& run = runs.back().explanation;
         const auto [first, last] = reading.lines[at];
         told.text += "\nRun " + Grouped(at + 1) + " of " + Grouped(reading.runs.size()) +
@@ -378,7 +468,7 @@ Explanation ExplainRuns(const Lesson& lesson, std::string_view program, const Va
         told.text += "Of " + Counted(reading.runs.size(), "run", "runs") + ", the first ";
         told.status = Explanation::Status::NotFound;
     }
-    told.text += Summary(lesson, variant, runs);
+    told.text += Summary(runs);
     told.text += '\n';
     return told;
 }
@@ -390,14 +480,20 @@ Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const 
 {
     if (bytes.size() > kMaxOutputBytes)
         return Refused(TooLarge(name, lesson));
-    const PastedReading reading = ReadPasted(lesson, bytes);
+    // The named lesson reads first; the others find the runs of theirs.
+    std::vector<const Lesson*> lessons{&lesson};
+    for (const Lesson* other : Lessons())
+        if (other != &lesson)
+            lessons.push_back(other);
+    const PastedReading reading = ReadPasted(lessons, bytes);
     if (reading.kind == Reading::Kind::NoOutput)
-        return Refused(NoneOfItsLines(name, lesson, reading, bytes));
+        return Refused(NoneOfItsLines(name, lesson, reading));
     if (reading.kind != Reading::Kind::Text)
         return Refused(NotAnOutput(name, lesson, reading.kind));
+    const std::vector<Teller> tellers = Tellers({&lesson, program, &variant, ""}, lessons, reading);
     if (reading.runs.size() == 1)
-        return ExplainReading(lesson, program, variant, reading.runs.front()).explanation;
-    return ExplainRuns(lesson, program, variant, reading, name);
+        return ExplainRun(tellers.front(), reading.runs.front()).explanation;
+    return ExplainRuns(tellers, reading, name);
 }
 
 }  // namespace racelab

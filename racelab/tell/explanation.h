@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lessons/catalogue.h"
 #include "lessons/lesson.h"
@@ -48,16 +49,21 @@ struct Explanation {
 // (lessons/pasted_reading.h), each judged by the variant's threads and by
 // the lesson's reference program: one run told as it always was; several
 // told in their turn, with a summary ("3 runs: 2 racy, 1 as with the
-// lock"), the picture of the first told, and NotFound when any is not.
+// lock"), the picture of the first told, and NotFound when any is not. A
+// run of another lesson's lines is told by that lesson's program that
+// prints it (ProgramPrinting), with a line that says so.
 // `name` names the input in what is told: "racy.txt", "standard input".
 Explanation ExplainOutput(const Lesson& lesson, std::string_view program, const Variant& variant,
                           std::string_view bytes, std::string_view name);
 
+// Of the lesson's programs, the one that prints every run of its that a
+// text holds, or else the first run, or else its first program (galmee
+// for the array, which prints every output of mutu too).
+ProgramOf ProgramPrinting(const Lesson& lesson, const std::vector<const Reading*>& runs);
+
 // The program whose output the text holds, where the learner named none:
-// of the first lesson that reads the text as an output, the program that
-// prints every run in it, or else the first run, or else that lesson's
-// first program (galmee for the array, which prints every output of mutu
-// too); galmee where no lesson reads it.
+// of the lesson whose run comes first, the program that ProgramPrinting
+// takes for its runs; galmee where no lesson reads the text.
 ProgramOf WhosePrinted(std::string_view bytes);
 
 // The schedule saved in `bytes` (lessons/schedule_file.h), replayed and told.

@@ -1,7 +1,8 @@
 // Feeds any bytes to what racelab explain does with a learner's text:
 // reading it as an output (encodings, text mode, console copies), finding
 // the runs in a pasted text (escapes, quote markers, fences, indentation,
-// prompts, several runs), judging its form and its verdict, what the lock
+// prompts, words on an output's lines, several runs, runs of several
+// lessons), judging its form and its verdict, what the lock
 // says of it, and the search for a schedule that prints it, with small
 // limits so that each input takes little time. Nothing may crash or hang;
 // every way to read a run is of the workers' form, and a schedule found
@@ -44,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Reading& run : ReadPasted(transfers, bytes).runs)
         for (const ReadText& candidate : run.candidates)
             (void)transfers.FindSchedule(*transfers.ProgramVariant("kreuz"), candidate.text);
+    // Every lesson's runs in one text, each read by the lesson it names.
+    const PastedReading every = ReadPasted(Lessons(), bytes);
+    if (every.runs.size() != every.lines.size() || every.runs.size() != every.readers.size())
+        std::abort();
+    for (std::size_t run = 0; run < every.runs.size(); ++run)
+        if (every.readers[run] >= Lessons().size() ||
+            (run > 0 && every.lines[run].first <= every.lines[run - 1].second))
+            std::abort();  // each run of a lesson, after the one before
 
     const Reading reading = ReadOutput(bytes);
     readings.insert(readings.end(), reading.candidates.begin(), reading.candidates.end());

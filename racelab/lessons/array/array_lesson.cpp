@@ -179,6 +179,13 @@ public:
         return array_lesson::ReadOutput(bytes);
     }
     bool IsOwnLine(std::string_view line) const override { return array_lesson::IsOwnLine(line); }
+    bool IsWholeLine(std::string_view line) const override
+    {
+        return array_lesson::IsWholeLine(line);
+    }
+    bool OpensLine(std::string_view line) const override { return array_lesson::OpensLine(line); }
+    // Its lines cost little to know: any text is read for them.
+    bool MayHoldRuns(std::string_view) const override { return true; }
     bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line) const override
     {
         return array_lesson::BeginsAnotherRun(run, line);

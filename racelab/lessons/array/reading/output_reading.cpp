@@ -9,6 +9,7 @@
 #include "lessons/array/reading/text_form.h"
 #include "lessons/array/values.h"
 #include "printed_lines.h"
+#include "reading/pasted_text.h"
 #include "reading/text_encoding.h"
 
 namespace racelab::array_lesson {
@@ -471,23 +472,21 @@ std::optional<std::string> WithPrefixBlanksBack(std::string_view text)
     return given;
 }
 
-}  // namespace
-
-bool IsOwnLine(std::string_view line)
+// Where a run of the workers' whole texts and values, from the row's
+// start, can end in the row (its blanks taken away); with `broken`, the
+// row may begin with the end of a text too, as a row that a console broke
+// does. `whole` says whether any whole text or value was reached.
+std::vector<bool> Reached(std::string_view row, bool broken, bool& whole)
 {
     static const auto texts = BlanklessTexts();
-    const std::string row = WithoutBlanks(line);
-    if (row.empty())
-        return false;
-    // A row that a console broke may begin with the end of a text and end
-    // with the start of one; between them, texts and values.
     std::vector<bool> reached(row.size() + 1, false);
     reached[0] = true;
-    for (const std::string& text : texts)
-        for (std::size_t cut = 1; cut < text.size(); ++cut)
-            if (std::string_view(row).starts_with(std::string_view(text).substr(cut)))
-                reached[text.size() - cut] = true;
-    bool whole = false;
+    if (broken)
+        for (const std::string& text : texts)
+            for (std::size_t cut = 1; cut < text.size(); ++cut)
+                if (row.starts_with(std::string_view(text).substr(cut)))
+                    reached[text.size() - cut] = true;
+    whole = false;
     for (std::size_t at = 0; at < row.size(); ++at) {
         if (!reached[at])
             continue;
@@ -499,11 +498,26 @@ bool IsOwnLine(std::string_view line)
             whole = true;
         }
         for (const std::string& text : texts)
-            if (std::string_view(row).substr(at).starts_with(text)) {
+            if (row.substr(at).starts_with(text)) {
                 reached[at + text.size()] = true;
                 whole = true;
             }
     }
+    return reached;
+}
+
+}  // namespace
+
+bool IsOwnLine(std::string_view line)
+{
+    static const auto texts = BlanklessTexts();
+    const std::string row = WithoutBlanks(line);
+    if (row.empty())
+        return false;
+    // A row that a console broke may begin with the end of a text and end
+    // with the start of one; between them, texts and values.
+    bool whole = false;
+    const std::vector<bool> reached = Reached(row, true, whole);
     // Only pieces of texts: long enough not to be a word of a message.
     constexpr std::size_t kShortestPiece = 6;
     if (reached[row.size()])
@@ -514,6 +528,22 @@ bool IsOwnLine(std::string_view line)
                 if (text.starts_with(std::string_view(row).substr(at)))
                     return whole || row.size() >= kShortestPiece;
     return false;
+}
+
+bool IsWholeLine(std::string_view line)
+{
+    // Each worker prints each of its texts whole, so only a console's break
+    // ends a line inside one.
+    const std::string row = WithoutBlanks(line);
+    bool whole = false;
+    return !row.empty() && Reached(row, false, whole)[row.size()];
+}
+
+bool OpensLine(std::string_view line)
+{
+    static const auto texts = BlanklessTexts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [line](const std::string& text) { return BeginsWithoutBlanks(line, text); });
 }
 
 bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line)

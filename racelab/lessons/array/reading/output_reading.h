@@ -28,6 +28,14 @@ Reading ReadOutput(std::string_view bytes);
 // a piece of a text at either end; its blanks are not looked at.
 bool IsOwnLine(std::string_view line);
 
+// Whether the line is made of the workers' whole texts and values, as
+// every line that they print is: no console broke it.
+bool IsWholeLine(std::string_view line);
+
+// Whether the line begins with one of the workers' texts: every line of an
+// output does, but those that go on with a value.
+bool OpensLine(std::string_view line);
+
 // Whether the line holds a text that the run's lines hold already: each
 // worker prints each of its texts once in a run.
 bool BeginsAnotherRun(const std::vector<std::string>& run, std::string_view line);
