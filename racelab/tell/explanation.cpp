@@ -444,8 +444,15 @@ Explanation ExplainRuns(const std::vector<Teller>& tellers, const PastedReading&
         (toldRuns == reading.runs.size()
              ? std::string("; each is explained in its turn.\n")
              : "; the first " + Grouped(toldRuns) + " are explained in their turn.\n");
-    if (!reading.changes.empty())
-        told.text += "Read as the program printed them: " + Listed(reading.changes) + ".\n";
+    if (!reading.changes.empty()) {
+        const bool onePrinted =
+            std::all_of(tellers.begin(), tellers.end(), [&tellers](const Teller& teller) {
+                return teller.program == tellers.front().program;
+            });
+        told.text += std::string(onePrinted ? "Read as the program printed them: "
+                                            : "Read as the programs printed them: ") +
+            Listed(reading.changes) + ".\n";
+    }
     std::vector<RunTold> runs;
     for (std::size_t at = 0; at < toldRuns; ++at) {
         runs.push_back(ExplainRun(tellers[at], reading.runs[at]));
