@@ -676,7 +676,8 @@ TEST(RacelabProgramTest, PlayShowsTheWaitAtTheLockAndWantsATerminal)
 // A picture of the schedule explain found, and of the simplest schedule of
 // each kind that explore found, one file each.
 // racelab in its own folder, where play adds receipts, with the learner's
-// name kept in settings of its own.
+// name kept in settings of its own (Wine keeps its own APPDATA, in the
+// test's prefix).
 ProgramResult RacelabIn(const TempDir& dir, std::vector<std::string> arguments)
 {
     Launch launch{RACELAB_PROGRAM, std::move(arguments)};
@@ -743,12 +744,12 @@ TEST(RacelabProgramTest, PlayGivesReceiptsThatCheckProves)
         << edited.standardOutput;
 
     dir.Write("garbage.txt", "hello, here is my homework\n");
+    std::filesystem::create_directory(dir.Path() / "folder");
     for (const auto& [file, refusal] :
          {std::pair{"garbage.txt",
                     "garbage.txt: It holds no receipt: a receipt is one word "
                     "that begins racelab1."},
-          std::pair{"settings",
-                    "settings is a directory; give the file that holds the receipts"}}) {
+          std::pair{"folder", "folder is a directory; give the file that holds the receipts"}}) {
         const ProgramResult refused = RacelabIn(dir, {"check", file});
         EXPECT_EQ(refused.exitStatus, 2);
         EXPECT_EQ(refused.standardOutput, "");
