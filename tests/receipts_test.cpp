@@ -315,6 +315,28 @@ TEST(ClassCheckTest, NamesTheSameScheduleUnderDifferentNames)
     EXPECT_EQ(racelab::SameAsText(check, check.receipts[1]), "line 1 (Ann), line 4 (Ann)");
 }
 
+// A class that all hand in one run: each row names a few of the others and
+// counts the rest, so that the check stays linear.
+TEST(ClassCheckTest, AWholeClassOfOneRunIsNamedInPartAndCounted)
+{
+    std::string receipts;
+    constexpr std::size_t kLearners = 3000;
+    for (std::size_t learner = 1; learner <= kLearners; ++learner) {
+        Receipt receipt{"L", "array", "galmee", "none", "lost-value", {1, {{3, 0, true}}}};
+        receipt.name += std::to_string(learner);
+        receipts += racelab::FormatReceipt(receipt);
+        receipts += '\n';
+    }
+    const ClassCheck check = Check(receipts);
+    ASSERT_EQ(check.won, kLearners);
+    for (const CheckedReceipt& checked : check.receipts) {
+        EXPECT_EQ(checked.sameCount, kLearners - 1);
+        ASSERT_EQ(checked.sameAs.size(), racelab::kMostSameNamed);
+    }
+    EXPECT_EQ(racelab::SameAsText(check, check.receipts[0], 2),
+              "line 2 (L2), line 3 (L3) and 2997 more");
+}
+
 TEST(ClassCheckTest, TheCsvHasARowForEachReceiptAndNoCellThatASpreadsheetRuns)
 {
     const std::string ann = ReceiptOf("galmee", "mmm12", "=1+2, \"Ann\"");

@@ -1,5 +1,6 @@
 #include "receipts/class_check.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -179,12 +180,19 @@ ClassCheck CheckReceipts(std::string_view bytes, const FewestSource& fewestOf)
                                                                 : check.rejected)++;
         check.receipts.push_back(std::move(checked));
     }
-    for (const auto& [run, receipts] : byRun)
+    for (const auto& [run, receipts] : byRun) {
+        std::map<std::string_view, std::size_t> byName;
         for (const std::size_t one : receipts)
-            for (const std::size_t other : receipts)
-                if (check.receipts[one].read.receipt.name !=
-                    check.receipts[other].read.receipt.name)
-                    check.receipts[one].sameAs.push_back(other);
+            ++byName[check.receipts[one].read.receipt.name];
+        for (const std::size_t one : receipts) {
+            CheckedReceipt& checked = check.receipts[one];
+            checked.sameCount = receipts.size() - byName[checked.read.receipt.name];
+            for (std::size_t i = 0; i < receipts.size() && checked.sameAs.size() < kMostSameNamed;
+                 ++i)
+                if (check.receipts[receipts[i]].read.receipt.name != checked.read.receipt.name)
+                    checked.sameAs.push_back(receipts[i]);
+        }
+    }
     return check;
 }
 
@@ -237,8 +245,9 @@ std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked, s
             text += ", ";
         text += "line " + std::to_string(same.line) + " (" + same.read.receipt.name + ")";
     }
-    if (checked.sameAs.size() > most)
-        text += " and " + std::to_string(checked.sameAs.size() - most) + " more";
+    const std::size_t named = std::min(most, checked.sameAs.size());
+    if (checked.sameCount > named)
+        text += " and " + std::to_string(checked.sameCount - named) + " more";
     return text;
 }
 

@@ -43,10 +43,16 @@ struct CheckedReceipt {
     int preemptions = -1;
     int fewest = -1;
     int searched = 0;
-    // The other receipts, as indices into ClassCheck::receipts, that carry
-    // the same schedule of the same threads under another name.
+    // How many other receipts carry the same schedule of the same threads
+    // under another name, and the first kMostSameNamed of them, as indices
+    // into ClassCheck::receipts.
+    std::size_t sameCount = 0;
     std::vector<std::size_t> sameAs;
 };
+
+// A whole class may hand in one run: each row names this many of the
+// others, so that a check stays linear in the receipts.
+inline constexpr std::size_t kMostSameNamed = 50;
 
 // A receipt longer than this is shown cut.
 inline constexpr std::size_t kShownReceipt = 100;
@@ -77,7 +83,7 @@ std::string ClassCsv(const ClassCheck& check);
 // What a row shows of a receipt, as text: "won", "not won" or "rejected";
 // the fewest preemptions ("3", or "more than 4" where none was found);
 // and the receipts that carry the same schedule ("line 4 (Ben)"), the
-// first `most` of them and how many more.
+// first `most` of those named and how many more.
 std::string ResultName(CheckedReceipt::Result result);
 std::string FewestText(const CheckedReceipt& checked);
 std::string SameAsText(const ClassCheck& check, const CheckedReceipt& checked,
