@@ -10,7 +10,9 @@
 # Two games: one as a learner starts it, won and ended with q; one on the
 # classic console's calls (RACELAB_CLASSIC_CONSOLE=1), ended with Ctrl+C.
 # Then each other lesson's first challenge is won, and racelab check proves
-# the receipts of the wins, in the name that the first game kept.
+# the receipts of the wins. Every game names the learner: Wine keeps one
+# APPDATA for the whole prefix, where the program tests that run beside
+# this one keep names of their own.
 # Wine 8 takes the virtual-terminal mode but prints the sequences as text,
 # so racelab draws with the classic calls there in both; the second game
 # holds even on a Wine that follows them.
@@ -73,7 +75,7 @@ tmux send-keys -t "$game" q
 shows "racelab ended: 0"
 shows "Receipt: racelab1.array.galmee.none.lost-value."
 
-play classic "RACELAB_CLASSIC_CONSOLE=1"
+play classic "RACELAB_CLASSIC_CONSOLE=1" "--name Wendy"
 shows "sort, in SortWork: PrintArray(out, \"Unsortiertes Array: \", array);"
 tmux send-keys -t "$game" m m m
 shows "multiply holds 8 from [6], will write 16 to [6]"
@@ -84,7 +86,7 @@ shows "racelab ended: 58"
 
 # Each other lesson's first challenge, won by keys.
 wins() {
-    play "$1" "RACELAB_CLASSIC_CONSOLE=" "$1"
+    play "$1" "RACELAB_CLASSIC_CONSOLE=" "$1 --name Wendy"
     shows "racelab play $1:"
     for key in $(echo "$2" | grep -o .); do
         tmux send-keys -t "$game" "$key"

@@ -710,7 +710,10 @@ TEST(RacelabProgramTest, PlayGivesReceiptsThatCheckProves)
         EXPECT_TRUE(Contains(won.standardOutput, "Receipt: racelab1.array.galmee.none.lost-value."))
             << won.standardOutput;
     }
-    const ProgramResult kept = RacelabIn(dir, {"play", "kreuz", "--keys", "f21"});
+    // The name is kept between games, but under Wine in the prefix that
+    // every test shares: a test at the console may keep its own meanwhile.
+    const ProgramResult kept =
+        RacelabIn(dir, {"play", "kreuz", "--keys", "f21", "--name", "Learner 20"});
     EXPECT_TRUE(Contains(kept.standardOutput, "Receipt: racelab1.transfers.kreuz.source-first."))
         << kept.standardOutput;
 
