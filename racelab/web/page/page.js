@@ -477,14 +477,35 @@
 
   // --- explain ---------------------------------------------------------------
 
-  // A file opened or dropped, as its bytes and as the text area shows it:
-  // a text area turns a lone CR into a line end and holds no encoding but
-  // its own, so explain takes the file's bytes while that text is unchanged.
-  let opened = null;
+  // A text area that a file can be opened into or dropped on: a text area
+  // turns a lone CR into a line end and holds no encoding but its own, so
+  // racelab takes the file's bytes while the area shows them unchanged.
+  // Runs `then` on each file taken; gives a function that answers the
+  // file's bytes, or null when the area holds a text of its own.
+  function takesFiles(area, input, section, then) {
+    let opened = null;
+    const take = (file) => file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      $(area).value = new TextDecoder().decode(bytes);
+      opened = { text: $(area).value, bytes };
+      then();
+    });
+    $(input).addEventListener("change", () => {
+      if ($(input).files.length > 0) take($(input).files[0]);
+    });
+    $(section).addEventListener("dragover", (event) => event.preventDefault());
+    $(section).addEventListener("drop", (event) => {
+      event.preventDefault();
+      if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
+    });
+    return () => (opened !== null && opened.text === $(area).value ? opened.bytes : null);
+  }
+
+  let explainedFile = () => null;
 
   function explain() {
     const given = $("given").value;
-    const bytes = opened !== null && opened.text === given ? opened.bytes : null;
+    const bytes = explainedFile();
     const program = $("explain-program").value;
     const lock = $("explain-lock").value;
     const first = defaultProgram(choices.lessons[0]);
@@ -535,32 +556,16 @@
     explainVariants();
     $("explain-program").addEventListener("change", explainVariants);
     $("explain-it").addEventListener("click", explain);
-
-    const take = (file) => file.arrayBuffer().then((buffer) => {
-      const bytes = new Uint8Array(buffer);
-      $("given").value = new TextDecoder().decode(bytes);
-      opened = { text: $("given").value, bytes };
-      explain();
-    });
-    $("given-file").addEventListener("change", () => {
-      if ($("given-file").files.length > 0) take($("given-file").files[0]);
-    });
-    const section = $("explain");
-    section.addEventListener("dragover", (event) => event.preventDefault());
-    section.addEventListener("drop", (event) => {
-      event.preventDefault();
-      if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
-    });
+    explainedFile = takesFiles("given", "given-file", "explain", explain);
   }
 
   // --- class: receipts checked, and sets made ----------------------------------
 
-  // A file opened or dropped, as explain keeps one.
-  let openedReceipts = null;
+  let checkedFile = () => null;
 
   function check() {
     const given = $("receipts").value;
-    const bytes = openedReceipts !== null && openedReceipts.text === given ? openedReceipts.bytes : null;
+    const bytes = checkedFile();
     status("Checking…");
     $("class-summary").textContent = "";
     $("class-table").hidden = true;
@@ -650,21 +655,7 @@
 
   function setUpClass() {
     $("check-it").addEventListener("click", check);
-    const take = (file) => file.arrayBuffer().then((buffer) => {
-      const bytes = new Uint8Array(buffer);
-      $("receipts").value = new TextDecoder().decode(bytes);
-      openedReceipts = { text: $("receipts").value, bytes };
-      check();
-    });
-    $("receipts-file").addEventListener("change", () => {
-      if ($("receipts-file").files.length > 0) take($("receipts-file").files[0]);
-    });
-    const section = $("class");
-    section.addEventListener("dragover", (event) => event.preventDefault());
-    section.addEventListener("drop", (event) => {
-      event.preventDefault();
-      if (event.dataTransfer.files.length > 0) take(event.dataTransfer.files[0]);
-    });
+    checkedFile = takesFiles("receipts", "receipts-file", "class", check);
     setUpSetMaker();
     $("copy-set").addEventListener("click", () => copyField($("set-link"), "Link"));
   }
