@@ -78,8 +78,10 @@ private:
     // By worker and slot: the values it may print, sorted.
     std::array<std::vector<std::vector<std::uint32_t>>, 2> allowed_;
     std::vector<Read> reads_;
-    // By element: the steps at which the multiply worker writes it doubled.
-    std::array<std::vector<std::uint32_t>, kArraySize> doublings_;
+    // By element and number of steps the multiply worker has taken: how many
+    // of its doublings of the element are still to be written.
+    std::array<std::vector<std::uint8_t>, kArraySize> doublingsFrom_;
+    std::size_t DoublingsFrom(std::size_t element, std::uint32_t steps) const;
 };
 
 }  // namespace racelab::array_lesson
