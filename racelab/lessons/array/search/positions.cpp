@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "execution/text_hash.h"
+
 namespace racelab::array_lesson {
 
 namespace {
@@ -44,9 +46,12 @@ WorkerPositions::Position WorkerPositions::After(Position position, std::uint32_
     if (step.kind != ModelStep::Read)
         value = 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(position) << 32) | value;
-    if (const auto found = after_.find(key); found != after_.end()) {
-        released = found->second.second;
-        return found->second.first;
+    const std::uint64_t hash = detail::Mix(key);
+    if (const std::uint32_t found =
+            afterTable_.Find(hash, [&](std::uint32_t i) { return after_[i].key == key; });
+        found != IndexTable::kNone) {
+        released = after_[found].released;
+        return after_[found].next;
     }
     Place place = positions_[position];
     released = 0;
@@ -65,7 +70,9 @@ WorkerPositions::Position WorkerPositions::After(Position position, std::uint32_
             place.kept.erase(place.kept.begin());
     }
     const Position next = Intern(std::move(place));
-    after_.emplace(key, std::make_pair(next, released));
+    afterTable_.Insert(static_cast<std::uint32_t>(after_.size()), hash,
+                       [](std::uint32_t) { return false; });
+    after_.push_back({key, next, released});
     return next;
 }
 
@@ -100,10 +107,8 @@ std::size_t WorkerPositions::MemoryBytes() const
     return model_.MemoryBytes() + positions_.capacity() * sizeof(Place) +
         keep_ * sizeof(Taken) * positions_.size() + keyBytes_ +
         byKey_.size() * (sizeof(std::string) + sizeof(Position) + kEntry) +
-        byKey_.bucket_count() * sizeof(void*) +
-        after_.size() *
-        (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + kEntry) +
-        after_.bucket_count() * sizeof(void*);
+        byKey_.bucket_count() * sizeof(void*) + after_.capacity() * sizeof(Transition) +
+        afterTable_.MemoryBytes();
 }
 
 WorkerPositions::Position WorkerPositions::Intern(Place place)

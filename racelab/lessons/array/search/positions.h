@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lessons/array/search/index_table.h"
 #include "lessons/array/search/worker_model.h"
 
 namespace racelab::array_lesson {
@@ -76,8 +77,16 @@ private:
     std::vector<Place> positions_;
     std::unordered_map<std::string, Position> byKey_;
     std::size_t keyBytes_ = 0;
-    // (position << 32 | a read's value) to the position after it.
-    std::unordered_map<std::uint64_t, std::pair<Position, std::uint8_t>> after_;
+    // A step taken from a position: (position << 32 | a read's value), the
+    // position after it and the locks left on the way. Found through
+    // afterTable_, as a search asks for it at every step.
+    struct Transition {
+        std::uint64_t key = 0;
+        Position next = kStart;
+        std::uint8_t released = 0;
+    };
+    std::vector<Transition> after_;
+    IndexTable afterTable_;
 };
 
 }  // namespace racelab::array_lesson

@@ -95,7 +95,6 @@ struct State {
 
 struct Record {
     State state;
-    std::uint64_t hash = 0;
     std::uint32_t parent = 0;
     std::uint16_t least = 0;   // the multiply steps taken before the sort's step here
     bool sortStepped = false;  // the sort took a step here (not at the start or its end)
@@ -364,13 +363,9 @@ private:
         const std::uint64_t hash = state.Hash();
         const auto candidate = static_cast<std::uint32_t>(records_.size());
         const auto [at, added] = table_.Insert(
-            candidate, hash, [this](std::uint32_t i) { return records_[i].hash; },
-            [&](std::uint32_t i) {
-                return records_[i].hash == hash && records_[i].state == state;
-            });
+            candidate, hash, [&](std::uint32_t i) { return records_[i].state == state; });
         if (added) {
-            records_.push_back(
-                {state, hash, parent, static_cast<std::uint16_t>(least), sortStepped});
+            records_.push_back({state, parent, static_cast<std::uint16_t>(least), sortStepped});
             return {at, true};
         }
         Record& known = records_[at];
