@@ -5,7 +5,8 @@
 // and find it again through this. A slot holds the number and half of its
 // hash, at eight bytes: a probe compares the half first, so that it
 // rarely reaches into the vector for an entry that differs, and the table
-// grows without hashing again.
+// grows without hashing again. So a longer probe costs little, and the table
+// fills to three quarters before it doubles.
 
 #include <algorithm>
 #include <cstddef>
@@ -36,7 +37,7 @@ public:
     std::pair<std::uint32_t, bool> Insert(std::uint32_t candidate, std::uint64_t hash,
                                           const Equal& equal)
     {
-        if ((count_ + 1) * 2 > slots_.size())
+        if ((count_ + 1) * 4 > slots_.size() * 3)
             Grow();
         const std::uint64_t high = hash >> 32;
         std::size_t at = high & (slots_.size() - 1);
