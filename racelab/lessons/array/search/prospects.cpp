@@ -103,6 +103,20 @@ void Prospects::Prepare()
             reads_.push_back(std::move(read));
         }
     }
+    std::stable_sort(reads_.begin(), reads_.end(),
+                     [](const Read& a, const Read& b) { return a.element < b.element; });
+    for (std::size_t e = 0; e <= kArraySize; ++e)
+        readsFrom_[e] = static_cast<std::size_t>(
+            std::find_if(reads_.begin(), reads_.end(),
+                         [&](const Read& read) { return read.element >= static_cast<int>(e); }) -
+            reads_.begin());
+}
+
+std::span<const Prospects::Read> Prospects::Reads(int first, int end) const
+{
+    const std::size_t begin = readsFrom_[static_cast<std::size_t>(first)];
+    return std::span<const Read>(reads_).subspan(begin,
+                                                 readsFrom_[static_cast<std::size_t>(end)] - begin);
 }
 
 std::size_t Prospects::DoublingsFrom(std::size_t element, std::uint32_t steps) const
@@ -136,8 +150,8 @@ bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) con
 {
     const std::uint32_t multiplied = standing.steps[1];
     const ModelStep& next = standing.multiplyNext;
-    for (const Read& read : reads_) {
-        if (read.element >= passesDone || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(0, passesDone)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         const auto e = static_cast<std::size_t>(read.element);
         std::uint32_t value = standing.values[e];
@@ -189,8 +203,8 @@ bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) con
     const int compared = offset < comparisons ? pass + offset / 2 : steps::kElements;
     const int smallest = standing.sortNext.index;
     const ModelStep& next = standing.multiplyNext;
-    for (const Read& read : reads_) {
-        if (read.element != pass || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(pass, pass + 1)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         const auto holdsOne = [&](std::uint32_t value) {
             for (const Lineage& have : LineagesOf(value))
@@ -241,8 +255,8 @@ bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
         return lineage.doublings - most;
     };
     std::array<int, kArraySize> needed{};
-    for (const Read& read : reads_) {
-        if (read.element < passesDone || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(passesDone, steps::kElements)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         int fewest = kDoublings + 1;
         int origin = -1;  // the one lineage that can give it, if one
