@@ -2,6 +2,7 @@
 // print, what the lock rules out, and finding the schedule behind an output.
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -60,24 +61,35 @@ const struct {
 };
 
 // Every write of every run is checked against the values an element can
-// hold; here against the values made by doubling each initial value, and
-// against their neighbours, which a table lookup could mistake for them.
+// hold, and the searches look up how each comes about; here against the
+// values made by doubling each initial value, with every way that makes
+// each, and against their neighbours, which a table lookup could mistake
+// for them.
 TEST(ValuesTest, AValueIsPossibleExactlyWhenDoublingAnInitialValueGivesIt)
 {
-    std::set<std::uint32_t> possible;
-    for (std::uint32_t value : kInitialValues)
+    std::map<std::uint32_t, std::vector<std::pair<int, int>>> ways;  // origin, doublings
+    for (std::size_t origin = 0; origin < kArraySize; ++origin) {
+        std::uint32_t value = kInitialValues[origin];
         for (int doublings = 0; doublings <= kDoublings; ++doublings, value *= 2u)
-            possible.insert(value);
-    std::set<std::uint32_t> candidates = possible;
-    for (const std::uint32_t value : possible)
-        candidates.insert({value + 1u, value - 1u, value ^ 0x80000000u, value * 3u});
+            ways[value].emplace_back(static_cast<int>(origin), doublings);
+    }
+    std::set<std::uint32_t> candidates;
+    for (const auto& way : ways) {
+        const std::uint32_t value = way.first;
+        candidates.insert({value, value + 1u, value - 1u, value ^ 0x80000000u, value * 3u});
+    }
     for (std::uint32_t value = 0; value < 2000; ++value)
         candidates.insert(value);
     for (const std::uint32_t value : candidates) {
         SCOPED_TRACE(value);
-        const bool expected = possible.count(value) > 0;
-        EXPECT_EQ(IsPossibleValue(value), expected);
-        EXPECT_EQ(!LineagesOf(value).empty(), expected);
+        const auto found = ways.find(value);
+        const std::vector<std::pair<int, int>> expected =
+            found != ways.end() ? found->second : std::vector<std::pair<int, int>>{};
+        EXPECT_EQ(IsPossibleValue(value), !expected.empty());
+        std::vector<std::pair<int, int>> lineages;
+        for (const Lineage& lineage : LineagesOf(value))
+            lineages.emplace_back(lineage.origin, lineage.doublings);
+        EXPECT_EQ(lineages, expected);
     }
 }
 

@@ -10,29 +10,33 @@ namespace racelab::array_lesson {
 namespace {
 
 // Every value an element can hold (an initial value doubled 0 to
-// kDoublings times, modulo 2^32), sorted, and beside each value one way it
-// comes about.
+// kDoublings times, modulo 2^32): every way each comes about, the ways of
+// one value together, and the values open-addressed, each with where its
+// ways begin and how many there are (none: an empty slot). The check on
+// every write of a run and the searches' look-ups of lineages take a probe
+// or two, where a sorted table takes a binary search of unpredictable
+// branches.
 struct PossibleValues {
-    std::vector<std::uint32_t> values;
     std::vector<Lineage> lineages;
-    // The distinct values again, open-addressed, for the check on every
-    // write of a run: a probe or two, where the sorted table takes a
-    // binary search of unpredictable branches.
-    std::vector<std::uint32_t> slots;
-    std::vector<bool> used;
+    struct Slot {
+        std::uint32_t value = 0;
+        std::uint16_t first = 0;
+        std::uint16_t count = 0;
+    };
+    std::vector<Slot> slots;
 
     static std::size_t SlotOf(std::uint32_t value, std::size_t mask)
     {
         return static_cast<std::size_t>((value * 0x9E3779B1u) >> 16) & mask;
     }
 
-    bool Contains(std::uint32_t value) const
+    const Slot* Find(std::uint32_t value) const
     {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = SlotOf(value, mask); used[slot]; slot = (slot + 1) & mask)
-            if (slots[slot] == value)
-                return true;
-        return false;
+        for (std::size_t at = SlotOf(value, mask); slots[at].count != 0; at = (at + 1) & mask)
+            if (slots[at].value == value)
+                return &slots[at];
+        return nullptr;
     }
 
     static const PossibleValues& All()
@@ -49,22 +53,24 @@ struct PossibleValues {
             std::stable_sort(entries.begin(), entries.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             PossibleValues table;
-            for (const auto& [value, lineage] : entries) {
-                table.values.push_back(value);
-                table.lineages.push_back(lineage);
-            }
+            for (const auto& entry : entries)
+                table.lineages.push_back(entry.second);
             // At most a quarter full, so that a probe rarely goes on.
             std::size_t size = 1;
-            while (size < 4 * table.values.size())
+            while (size < 4 * entries.size())
                 size *= 2;
-            table.slots.assign(size, 0);
-            table.used.assign(size, false);
-            for (const std::uint32_t value : table.values) {
-                std::size_t slot = SlotOf(value, size - 1);
-                while (table.used[slot] && table.slots[slot] != value)
-                    slot = (slot + 1) & (size - 1);
-                table.slots[slot] = value;
-                table.used[slot] = true;
+            table.slots.assign(size, Slot{});
+            for (std::size_t i = 0; i < entries.size();) {
+                const std::uint32_t value = entries[i].first;
+                std::size_t end = i;
+                while (end < entries.size() && entries[end].first == value)
+                    ++end;
+                std::size_t at = SlotOf(value, size - 1);
+                while (table.slots[at].count != 0)
+                    at = (at + 1) & (size - 1);
+                table.slots[at] = {value, static_cast<std::uint16_t>(i),
+                                   static_cast<std::uint16_t>(end - i)};
+                i = end;
             }
             return table;
         }();
@@ -76,16 +82,16 @@ struct PossibleValues {
 
 bool IsPossibleValue(std::uint32_t value)
 {
-    return PossibleValues::All().Contains(value);
+    return PossibleValues::All().Find(value) != nullptr;
 }
 
 std::span<const Lineage> LineagesOf(std::uint32_t value)
 {
     const PossibleValues& all = PossibleValues::All();
-    const auto [begin, end] = std::equal_range(all.values.begin(), all.values.end(), value);
-    return std::span<const Lineage>(all.lineages)
-        .subspan(static_cast<std::size_t>(begin - all.values.begin()),
-                 static_cast<std::size_t>(end - begin));
+    const PossibleValues::Slot* slot = all.Find(value);
+    if (slot == nullptr)
+        return {};
+    return std::span<const Lineage>(all.lineages).subspan(slot->first, slot->count);
 }
 
 void ValueTracker::Start()

@@ -7,6 +7,7 @@
 // a doubling makes a new one, the child of the instance it read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -21,6 +22,12 @@ namespace racelab::array_lesson {
 // the only values an element can ever hold, since the workers only move
 // values and double them.
 bool IsPossibleValue(std::uint32_t value);
+
+// The value doubled n times, modulo 2^32.
+constexpr std::uint32_t Doubled(std::uint32_t value, std::size_t n)
+{
+    return n >= 32 ? 0 : value << n;
+}
 
 // One way a value comes about: the initial value of element `origin`
 // doubled `doublings` times, modulo 2^32.

@@ -2,7 +2,11 @@
 
 // An open-addressed set of numbers into a vector, with the equality and the
 // hash of what they number: the searches keep each state once in a vector
-// and find it again through this, at four bytes a slot.
+// and find it again through this. A slot holds the number and half of its
+// hash, at eight bytes: a probe compares the half first, so that it
+// rarely reaches into the vector for an entry that differs, and the table
+// grows without hashing again. So a longer probe costs little, and the table
+// fills to three quarters before it doubles.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,18 +18,34 @@ namespace racelab::array_lesson {
 
 class IndexTable {
 public:
-    template <class Hash, class Equal>
-    std::pair<std::uint32_t, bool> Insert(std::uint32_t candidate, std::uint64_t hash,
-                                          const Hash& hashOf, const Equal& equal)
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    // The number of the entry equal to the one looked for; kNone if none.
+    template <class Equal>
+    std::uint32_t Find(std::uint64_t hash, const Equal& equal) const
     {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow(hashOf);
-        std::size_t at = hash & (slots_.size() - 1);
+        const std::uint64_t high = hash >> 32;
+        for (std::size_t at = high & (slots_.size() - 1); slots_[at] != kEmpty;
+             at = (at + 1) & (slots_.size() - 1))
+            if (slots_[at] >> 32 == high && equal(Index(slots_[at])))
+                return Index(slots_[at]);
+        return kNone;
+    }
+    // The number of the entry equal to the candidate, and false; or the
+    // candidate's own number, now in the table, and true.
+    template <class Equal>
+    std::pair<std::uint32_t, bool> Insert(std::uint32_t candidate, std::uint64_t hash,
+                                          const Equal& equal)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            Grow();
+        const std::uint64_t high = hash >> 32;
+        std::size_t at = high & (slots_.size() - 1);
         for (; slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1)) {
-            if (equal(slots_[at]))
-                return {slots_[at], false};
+            if (slots_[at] >> 32 == high && equal(Index(slots_[at])))
+                return {Index(slots_[at]), false};
         }
-        slots_[at] = candidate;
+        slots_[at] = high << 32 | candidate;
         ++count_;
         return {candidate, true};
     }
@@ -35,54 +55,64 @@ public:
         slots_.shrink_to_fit();
         count_ = 0;
     }
-    std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
+    std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
 
 private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+    // No entry has the number kNone, so no slot holds this.
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 
-    template <class Hash>
-    void Grow(const Hash& hashOf)
+    static std::uint32_t Index(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
+    void Grow()
     {
-        std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
+        std::vector<std::uint64_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
         old.swap(slots_);
-        for (const std::uint32_t index : old) {
-            if (index == kEmpty)
+        for (const std::uint64_t slot : old) {
+            if (slot == kEmpty)
                 continue;
-            std::size_t at = hashOf(index) & (slots_.size() - 1);
+            std::size_t at = (slot >> 32) & (slots_.size() - 1);
             while (slots_[at] != kEmpty)
                 at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = index;
+            slots_[at] = slot;
         }
     }
 
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kEmpty);
+    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(16, kEmpty);
     std::size_t count_ = 0;
 };
 
 // Values kept once each and known by their number, such as the arrays a
-// search reaches: a state then holds the number, not the value.
+// search reaches: a state then holds the number, not the value. Each
+// value's hash is kept beside it, for a value made from it by a change
+// whose effect on the hash is known.
 template <class Value, class Hash>
 class Pool {
 public:
-    std::uint32_t Intern(const Value& value)
+    std::uint32_t Intern(const Value& value) { return Intern(value, Hash{}(value)); }
+    // With the value's hash, Hash{}(value), known already.
+    std::uint32_t Intern(const Value& value, std::uint64_t hash)
     {
         const auto candidate = static_cast<std::uint32_t>(values_.size());
-        const auto [index, added] = table_.Insert(
-            candidate, Hash{}(value), [this](std::uint32_t i) { return Hash{}(values_[i]); },
-            [&](std::uint32_t i) { return values_[i] == value; });
-        if (added)
+        const auto [index, added] =
+            table_.Insert(candidate, hash, [&](std::uint32_t i) { return values_[i] == value; });
+        if (added) {
             values_.push_back(value);
+            hashes_.push_back(hash);
+        }
         return index;
     }
     const Value& operator[](std::uint32_t index) const { return values_[index]; }
+    std::uint64_t HashOf(std::uint32_t index) const { return hashes_[index]; }
     std::size_t Size() const { return values_.size(); }
     std::size_t MemoryBytes() const
     {
-        return values_.capacity() * sizeof(Value) + table_.MemoryBytes();
+        return values_.capacity() * sizeof(Value) + hashes_.capacity() * sizeof(std::uint64_t) +
+            table_.MemoryBytes();
     }
 
 private:
     std::vector<Value> values_;
+    std::vector<std::uint64_t> hashes_;
     IndexTable table_;
 };
 

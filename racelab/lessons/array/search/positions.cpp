@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "execution/text_hash.h"
+
 namespace racelab::array_lesson {
 
 namespace {
@@ -31,12 +33,6 @@ WorkerPositions::WorkerPositions(const Setup& setup, Worker worker, Kind kind)
     Intern(Place{});
 }
 
-const ModelStep& WorkerPositions::Next(Position position) const
-{
-    const Place& place = positions_[position];
-    return model_.Steps(place.node)[place.offset];
-}
-
 WorkerPositions::Position WorkerPositions::After(Position position, std::uint32_t value,
                                                  std::uint8_t& released)
 {
@@ -44,10 +40,13 @@ WorkerPositions::Position WorkerPositions::After(Position position, std::uint32_
     if (step.kind != ModelStep::Read)
         value = 0;
     const std::uint64_t key = (static_cast<std::uint64_t>(position) << 32) | value;
-    if (const auto found = after_.find(key); found != after_.end()) {
-        released = found->second.second;
-        return found->second.first;
-    }
+    const std::size_t mask = after_.size() - 1;
+    std::size_t at = detail::Mix(key) & mask;
+    for (; after_[at].key != kNoStep; at = (at + 1) & mask)
+        if (after_[at].key == key) {
+            released = after_[at].released;
+            return after_[at].next;
+        }
     Place place = positions_[position];
     released = 0;
     if (step.kind == ModelStep::Read) {
@@ -65,8 +64,25 @@ WorkerPositions::Position WorkerPositions::After(Position position, std::uint32_
             place.kept.erase(place.kept.begin());
     }
     const Position next = Intern(std::move(place));
-    after_.emplace(key, std::make_pair(next, released));
+    if (2 * (transitions_ + 1) > after_.size()) {
+        std::vector<Transition> old(2 * after_.size());
+        old.swap(after_);
+        for (const Transition& transition : old)
+            if (transition.key != kNoStep)
+                Remember(transition);
+    }
+    Remember({key, next, released});
+    ++transitions_;
     return next;
+}
+
+void WorkerPositions::Remember(const Transition& transition)
+{
+    const std::size_t mask = after_.size() - 1;
+    std::size_t at = detail::Mix(transition.key) & mask;
+    while (after_[at].key != kNoStep)
+        at = (at + 1) & mask;
+    after_[at] = transition;
 }
 
 void WorkerPositions::Held(Position position, std::vector<std::uint32_t>& into) const
@@ -100,10 +116,8 @@ std::size_t WorkerPositions::MemoryBytes() const
     return model_.MemoryBytes() + positions_.capacity() * sizeof(Place) +
         keep_ * sizeof(Taken) * positions_.size() + keyBytes_ +
         byKey_.size() * (sizeof(std::string) + sizeof(Position) + kEntry) +
-        byKey_.bucket_count() * sizeof(void*) +
-        after_.size() *
-        (sizeof(std::uint64_t) + sizeof(std::pair<Position, std::uint8_t>) + kEntry) +
-        after_.bucket_count() * sizeof(void*);
+        byKey_.bucket_count() * sizeof(void*) + next_.capacity() * sizeof(ModelStep) +
+        after_.capacity() * sizeof(Transition);
 }
 
 WorkerPositions::Position WorkerPositions::Intern(Place place)
@@ -145,6 +159,7 @@ WorkerPositions::Position WorkerPositions::Add(std::string key, Place place)
     const auto [found, added] =
         byKey_.try_emplace(std::move(key), static_cast<Position>(positions_.size()));
     if (added) {
+        next_.push_back(model_.Steps(place.node)[place.offset]);
         positions_.push_back(std::move(place));
         keyBytes_ += bytes;
     }

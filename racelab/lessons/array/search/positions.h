@@ -38,7 +38,7 @@ public:
     WorkerPositions(const Setup& setup, Worker worker, Kind kind = Kind::Merged);
 
     // The step the worker takes next; End once it has ended.
-    const ModelStep& Next(Position position) const;
+    const ModelStep& Next(Position position) const { return next_[position]; }
     std::uint32_t Depth(Position position) const { return positions_[position].depth; }
     // The position after the next step, which for a read returned value;
     // released: the locks the worker leaves after that read, before its
@@ -67,7 +67,20 @@ private:
         std::vector<Taken> kept;  // the last KeptSteps() steps, oldest first
     };
 
+    // A step taken from a position, open-addressed by its key (position <<
+    // 32 | a read's value, kNoStep in an empty slot): the position after it
+    // and the locks left on the way, in the slot itself, as a search asks
+    // for it at every step.
+    static constexpr std::uint64_t kNoStep = ~std::uint64_t{0};
+    struct Transition {
+        std::uint64_t key = kNoStep;
+        Position next = kStart;
+        std::uint8_t released = 0;
+    };
+
     Position Intern(Place place);
+    // Into an empty slot of after_, which has one.
+    void Remember(const Transition& transition);
     Position Add(std::string key, Place place);
 
     WorkerModel model_;
@@ -76,8 +89,12 @@ private:
     std::vector<Place> positions_;
     std::unordered_map<std::string, Position> byKey_;
     std::size_t keyBytes_ = 0;
-    // (position << 32 | a read's value) to the position after it.
-    std::unordered_map<std::uint64_t, std::pair<Position, std::uint8_t>> after_;
+    // The next step of each position, by position: the searches ask for it
+    // several times in every state, and from here it takes one look-up
+    // rather than three.
+    std::vector<ModelStep> next_;
+    std::vector<Transition> after_ = std::vector<Transition>(16);
+    std::size_t transitions_ = 0;
 };
 
 }  // namespace racelab::array_lesson

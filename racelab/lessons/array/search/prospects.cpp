@@ -1,7 +1,7 @@
 #include "lessons/array/search/prospects.h"
 
 #include <algorithm>
-#include <bitset>
+#include <bit>
 #include <optional>
 
 #include "execution/execution.h"
@@ -25,6 +25,32 @@ int PassesDone(std::uint32_t sortSteps)
         ++done;
     return done;
 }
+
+// Numbers of doublings from 0 to kDoublings, a bit each.
+class DoublingSet {
+public:
+    void Add(int doublings)
+    {
+        words_[static_cast<std::size_t>(doublings) / 64] |= std::uint64_t{1} << (doublings % 64);
+    }
+    // The most doublings in the set that are no more than `most`; -1 if none.
+    int MostUpTo(int most) const
+    {
+        auto word = static_cast<std::size_t>(most) / 64;
+        std::uint64_t bits = words_[word] & (~std::uint64_t{0} >> (63 - most % 64));
+        for (;;) {
+            if (bits != 0)
+                return static_cast<int>(word * 64) + 63 - std::countl_zero(bits);
+            if (word == 0)
+                return -1;
+            bits = words_[--word];
+        }
+    }
+
+private:
+    static_assert(kDoublings < 128);
+    std::array<std::uint64_t, 2> words_{};
+};
 
 }  // namespace
 
@@ -57,8 +83,12 @@ Prospects::Prospects(const std::vector<TextSplit::Way>& ways,
 
 void Prospects::Prepare()
 {
+    const std::uint32_t steps = shapes_[kMultiply].steps;
+    for (auto& coming : doublingsFrom_)
+        coming.assign(steps + 2, 0);
     for (const WorkerShape::Doubling& doubling : shapes_[kMultiply].doublings)
-        doublings_[static_cast<std::size_t>(doubling.element)].push_back(doubling.step);
+        for (std::uint32_t m = 0; m <= doubling.step; ++m)
+            ++doublingsFrom_[static_cast<std::size_t>(doubling.element)][m];
     for (const Worker worker : {kSort, kMultiply}) {
         const WorkerShape& shape = shapes_[worker];
         for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
@@ -73,6 +103,26 @@ void Prospects::Prepare()
             reads_.push_back(std::move(read));
         }
     }
+    std::stable_sort(reads_.begin(), reads_.end(),
+                     [](const Read& a, const Read& b) { return a.element < b.element; });
+    for (std::size_t e = 0; e <= kArraySize; ++e)
+        readsFrom_[e] = static_cast<std::size_t>(
+            std::find_if(reads_.begin(), reads_.end(),
+                         [&](const Read& read) { return read.element >= static_cast<int>(e); }) -
+            reads_.begin());
+}
+
+std::span<const Prospects::Read> Prospects::Reads(int first, int end) const
+{
+    const std::size_t begin = readsFrom_[static_cast<std::size_t>(first)];
+    return std::span<const Read>(reads_).subspan(begin,
+                                                 readsFrom_[static_cast<std::size_t>(end)] - begin);
+}
+
+std::size_t Prospects::DoublingsFrom(std::size_t element, std::uint32_t steps) const
+{
+    const auto& coming = doublingsFrom_[element];
+    return coming[std::min<std::size_t>(steps, coming.size() - 1)];
 }
 
 bool Prospects::MayRead(Worker worker, std::uint32_t step, std::uint32_t value) const
@@ -100,8 +150,8 @@ bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) con
 {
     const std::uint32_t multiplied = standing.steps[1];
     const ModelStep& next = standing.multiplyNext;
-    for (const Read& read : reads_) {
-        if (read.element >= passesDone || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(0, passesDone)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         const auto e = static_cast<std::size_t>(read.element);
         std::uint32_t value = standing.values[e];
@@ -113,12 +163,17 @@ bool Prospects::FinalElementsAgree(const Standing& standing, int passesDone) con
             agrees = agrees || Allows(read.allowed, value);
             ++from;
         }
-        for (auto at = std::lower_bound(doublings_[e].begin(), doublings_[e].end(), from);
-             at != doublings_[e].end(); ++at) {
-            value *= 2u;
-            agrees = agrees || Allows(read.allowed, value);
+        const std::size_t coming = DoublingsFrom(e, from);
+        if (read.worker == kMultiply) {
+            if (!Allows(read.allowed, Doubled(value, coming)))
+                return false;
+            continue;
         }
-        if (read.worker == kMultiply ? !Allows(read.allowed, value) : !agrees)
+        for (std::size_t k = 0; k < coming && !agrees; ++k) {
+            value *= 2u;
+            agrees = Allows(read.allowed, value);
+        }
+        if (!agrees)
             return false;
     }
     return true;
@@ -148,8 +203,8 @@ bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) con
     const int compared = offset < comparisons ? pass + offset / 2 : steps::kElements;
     const int smallest = standing.sortNext.index;
     const ModelStep& next = standing.multiplyNext;
-    for (const Read& read : reads_) {
-        if (read.element != pass || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(pass, pass + 1)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         const auto holdsOne = [&](std::uint32_t value) {
             for (const Lineage& have : LineagesOf(value))
@@ -177,11 +232,11 @@ bool Prospects::PassTakesWhatLands(const Standing& standing, int passesDone) con
 bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
 {
     // By origin, the numbers of doublings that the held values of that
-    // lineage have: bit k for k doublings.
-    std::array<std::bitset<kDoublings + 1>, kArraySize> held;
+    // lineage have.
+    std::array<DoublingSet, kArraySize> held;
     const auto hold = [&](std::uint32_t value) {
         for (const Lineage& lineage : LineagesOf(value))
-            held[lineage.origin].set(lineage.doublings);
+            held[lineage.origin].Add(lineage.doublings);
     };
     for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
          ++element)
@@ -194,14 +249,14 @@ bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
 
     // The fewest doublings that a lineage still needs to give the value.
     const auto needs = [&](const Lineage& lineage) -> std::optional<int> {
-        for (int k = lineage.doublings; k >= 0; --k)
-            if (held[lineage.origin].test(static_cast<std::size_t>(k)))
-                return lineage.doublings - k;
-        return std::nullopt;
+        const int most = held[lineage.origin].MostUpTo(lineage.doublings);
+        if (most < 0)
+            return std::nullopt;
+        return lineage.doublings - most;
     };
     std::array<int, kArraySize> needed{};
-    for (const Read& read : reads_) {
-        if (read.element < passesDone || read.step < standing.steps[read.worker])
+    for (const Read& read : Reads(passesDone, steps::kElements)) {
+        if (read.step < standing.steps[read.worker])
             continue;
         int fewest = kDoublings + 1;
         int origin = -1;  // the one lineage that can give it, if one
@@ -220,11 +275,8 @@ bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
     const std::uint32_t after =
         next.kind == ModelStep::Write ? standing.steps[1] + 1 : standing.steps[1];
     for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
-         ++element) {
-        const auto& steps = doublings_[element];
-        coming += static_cast<std::size_t>(steps.end() -
-                                           std::lower_bound(steps.begin(), steps.end(), after));
-    }
+         ++element)
+        coming += DoublingsFrom(element, after);
     int sum = 0;
     for (const int need : needed)
         sum += need;

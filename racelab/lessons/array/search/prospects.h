@@ -77,9 +77,15 @@ private:
     const std::array<WorkerShape, 2>& shapes_;
     // By worker and slot: the values it may print, sorted.
     std::array<std::vector<std::vector<std::uint32_t>>, 2> allowed_;
-    std::vector<Read> reads_;
-    // By element: the steps at which the multiply worker writes it doubled.
-    std::array<std::vector<std::uint32_t>, kArraySize> doublings_;
+    std::vector<Read> reads_;  // by element
+    // By element: where its reads begin in reads_; the last, their end.
+    std::array<std::size_t, kArraySize + 1> readsFrom_{};
+    // The reads of elements first to end - 1.
+    std::span<const Read> Reads(int first, int end) const;
+    // By element and number of steps the multiply worker has taken: how many
+    // of its doublings of the element are still to be written.
+    std::array<std::vector<std::uint8_t>, kArraySize> doublingsFrom_;
+    std::size_t DoublingsFrom(std::size_t element, std::uint32_t steps) const;
 };
 
 }  // namespace racelab::array_lesson

@@ -10,6 +10,7 @@
 #include "lessons/array/search/index_table.h"
 #include "lessons/array/search/positions.h"
 #include "lessons/array/search/shapes.h"
+#include "lessons/array/values.h"
 
 namespace racelab::array_lesson {
 
@@ -29,17 +30,33 @@ struct MultiplySteps {
     std::array<std::uint32_t, kArraySize> printRead{};        // its print read of each element
     std::array<int, kArraySize> elementOfSlot{};  // the element each printed value reads
     std::vector<WorkerShape::Insertion> insertions;
+    // By element and number of steps taken: how many of its doublings have
+    // written. Asked of every element in every state, it saves a walk
+    // through the doublings.
+    std::array<std::vector<std::uint8_t>, kArraySize> writtenBefore;
+    // By step: the element the step writes doubled and the doubling's
+    // number among the element's, or -1 for a step that writes none.
+    std::vector<std::pair<int, std::size_t>> writeAt;
 
     explicit MultiplySteps(const WorkerShape& shape)
-        : count(shape.steps), insertions(shape.insertions)
+        : count(shape.steps), insertions(shape.insertions),
+          writeAt(shape.steps + 1, std::pair<int, std::size_t>{-1, 0})
     {
-        for (const WorkerShape::Doubling& doubling : shape.doublings)
-            doublings[static_cast<std::size_t>(doubling.element)].push_back(
-                {doubling.step - 1, doubling.step});
+        for (const WorkerShape::Doubling& doubling : shape.doublings) {
+            auto& mine = doublings[static_cast<std::size_t>(doubling.element)];
+            writeAt[doubling.step] = {doubling.element, mine.size()};
+            mine.push_back({doubling.step - 1, doubling.step});
+        }
         for (std::size_t slot = 0; slot < shape.printReads.size(); ++slot) {
             const auto element = static_cast<std::size_t>(shape.printReads[slot].element);
             printRead[element] = shape.printReads[slot].step;
             elementOfSlot[slot] = shape.printReads[slot].element;
+        }
+        for (std::size_t x = 0; x < kArraySize; ++x) {
+            writtenBefore[x].assign(count + 1, 0);
+            for (std::uint32_t m = 0; m <= count; ++m)
+                for (const Doubling& doubling : doublings[x])
+                    writtenBefore[x][m] += doubling.write < m ? 1 : 0;
         }
     }
 };
@@ -59,14 +76,20 @@ struct Element {
 using Elements = std::array<Element, kArraySize>;
 using Reads = std::array<std::uint32_t, kArraySize>;
 
+// The elements' hash is the exclusive or of each element's share, so that
+// a write to one element changes it by that element's shares alone.
 struct ElementsHash {
+    static std::uint64_t Share(std::size_t x, const Element& e)
+    {
+        const std::uint64_t h =
+            detail::Mix(((static_cast<std::uint64_t>(e.value) << 32) | e.pendingValue) + x);
+        return detail::Mix(h ^ (static_cast<std::uint64_t>(e.from) << 8 | e.pending));
+    }
     std::uint64_t operator()(const Elements& elements) const
     {
         std::uint64_t h = 0;
-        for (const Element& e : elements) {
-            h = detail::Mix(h ^ ((static_cast<std::uint64_t>(e.value) << 32) | e.pendingValue));
-            h = detail::Mix(h ^ (static_cast<std::uint64_t>(e.from) << 8 | e.pending));
-        }
+        for (std::size_t x = 0; x < elements.size(); ++x)
+            h ^= Share(x, elements[x]);
         return h;
     }
 };
@@ -95,10 +118,18 @@ struct State {
 
 struct Record {
     State state;
-    std::uint64_t hash = 0;
     std::uint32_t parent = 0;
     std::uint16_t least = 0;   // the multiply steps taken before the sort's step here
     bool sortStepped = false;  // the sort took a step here (not at the start or its end)
+};
+
+// A state on the search's stack: its moves are moves_[begin, end), those
+// from `next` on still to be tried.
+struct Frame {
+    std::uint32_t index = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t next = 0;
+    std::uint32_t end = 0;
 };
 
 class Search {
@@ -112,37 +143,50 @@ public:
     SortLedResult Run(std::size_t limit, std::uint64_t seed)
     {
         SortLedResult result;
-        Add(Start(), 0, 0, false);
-        std::vector<std::pair<std::uint32_t, std::size_t>> stack{{0, 0}};
-        std::vector<std::vector<std::uint32_t>> candidates{Moves(0, seed)};
+        const State start = Start();
+        Add(start, start.Hash(), 0, 0, false);
+        std::vector<Frame> stack{Frame{0, 0, 0, 0}};
+        Moves(0, seed);
+        stack.back().end = static_cast<std::uint32_t>(moves_.size());
         while (!stack.empty()) {
-            auto& [index, tried] = stack.back();
-            if (tried == 0 && IsGoal(index)) {
+            Frame& frame = stack.back();
+            const std::uint32_t index = frame.index;
+            if (frame.next == frame.begin && IsGoal(index)) {
                 result.ended = SortLedResult::Ended::Found;
                 result.choices = Choices(index);
                 break;
             }
-            if (tried == candidates.back().size()) {
+            if (frame.next == frame.end) {
+                moves_.resize(frame.begin);
                 stack.pop_back();
-                candidates.pop_back();
                 continue;
             }
-            const std::uint32_t taken = candidates.back()[tried++];
+            const std::uint32_t taken = moves_[frame.next++];
             const std::uint32_t from = index;
             State next;
             if (!Step(records_[from].state, taken, next))
                 continue;
-            if (visits_ >= limit) {
-                result.ended = SortLedResult::Ended::Limit;
-                break;
+            const std::uint64_t hash = next.Hash();
+            // A state reached before with no more multiply steps taken is
+            // not searched again, hopeful or not: only at the limit does its
+            // hope count, as a hopeful step there ends the search.
+            const bool searched = visits_ < limit && SearchedWith(next, hash, taken);
+            if (!searched) {
+                if (!Hopeful(next, taken))
+                    continue;
+                if (visits_ >= limit) {
+                    result.ended = SortLedResult::Ended::Limit;
+                    break;
+                }
+                const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
+                if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
+                    ++visits_;
+                    const auto begin = static_cast<std::uint32_t>(moves_.size());
+                    Moves(at, seed);
+                    stack.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
+                }
             }
-            const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
-            if (const auto [at, changed] = Add(next, from, taken, stepped); changed) {
-                ++visits_;
-                stack.emplace_back(at, 0);
-                candidates.push_back(Moves(at, seed));
-            }
-            memory_ = std::max(memory_, MemoryBytes(stack.size()));
+            memory_ = std::max(memory_, MemoryBytes(stack.capacity()));
         }
         if (stack.empty())
             result.ended = SortLedResult::Ended::Exhausted;
@@ -177,47 +221,51 @@ private:
             value = element.pendingValue;
             next = j + 1;
         }
-        for (; next < doublings.size() && doublings[next].write < m; ++next)
-            value *= 2u;
-        return value;
+        const std::size_t written = multiply_.writtenBefore[x][m];
+        return written > next ? Doubled(value, written - next) : value;
     }
 
     // The numbers of multiply steps that the sort's next step can follow,
     // fewest first: each a different outcome, from `least` on. With a seed,
-    // some states try them the other way round.
-    std::vector<std::uint32_t> Moves(std::uint32_t index, std::uint64_t seed)
+    // some states try them the other way round. Appended to moves_.
+    void Moves(std::uint32_t index, std::uint64_t seed)
     {
         const Record& record = records_[index];
         const ModelStep step = sort_.Next(record.state.sort);
-        std::vector<std::uint32_t> bounds;
+        if (step.kind == ModelStep::End) {
+            moves_.push_back(multiply_.count);
+            return;
+        }
+        const std::size_t begin = moves_.size();
+        moves_.push_back(record.least);
+        const auto offer = [&](std::uint32_t bound) {
+            if (bound > record.least && bound <= multiply_.count)
+                moves_.push_back(bound);
+        };
         switch (step.kind) {
         case ModelStep::Read:
             for (const auto& doubling : multiply_.doublings[step.index])
-                bounds.push_back(doubling.write + 1);
+                offer(doubling.write + 1);
             break;
         case ModelStep::Write:
             for (const auto& doubling : multiply_.doublings[step.index]) {
-                bounds.push_back(doubling.read + 1);
-                bounds.push_back(doubling.write + 1);
+                offer(doubling.read + 1);
+                offer(doubling.write + 1);
             }
-            bounds.push_back(multiply_.printRead[step.index] + 1);
+            offer(multiply_.printRead[step.index] + 1);
             break;
         case ModelStep::Insert:
             for (const auto& insertion : multiply_.insertions)
-                bounds.push_back(insertion.step + 1);
+                offer(insertion.step + 1);
             break;
         case ModelStep::End:
-            return {multiply_.count};
+            break;
         }
-        std::vector<std::uint32_t> moves{record.least};
-        for (const std::uint32_t bound : bounds)
-            if (bound > record.least && bound <= multiply_.count)
-                moves.push_back(bound);
-        std::sort(moves.begin(), moves.end());
-        moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+        const auto first = moves_.begin() + static_cast<std::ptrdiff_t>(begin);
+        std::sort(first, moves_.end());
+        moves_.erase(std::unique(first, moves_.end()), moves_.end());
         if (seed != 0 && detail::Mix(record.state.Hash() ^ seed) % 8 == 0)
-            std::reverse(moves.begin(), moves.end());
-        return moves;
+            std::reverse(moves_.begin() + static_cast<std::ptrdiff_t>(begin), moves_.end());
     }
 
     // The multiply worker takes its steps up to m: its print reads return
@@ -260,7 +308,9 @@ private:
         return true;
     }
 
-    // The sort's next step after the multiply worker's first m steps.
+    // The sort's next step after the multiply worker's first m steps,
+    // unless it reads or prints what the text rules out; whether the state
+    // it leads to can still print the rest is for Hopeful() to judge.
     bool Step(const State& from, std::uint32_t m, State& to)
     {
         to = from;
@@ -295,7 +345,10 @@ private:
                     written.from = static_cast<std::uint8_t>(j + 1);
             }
             elements[step.index] = written;
-            to.elements = elements_.Intern(elements);
+            to.elements = elements_.Intern(elements,
+                                           elements_.HashOf(to.elements) ^
+                                               ElementsHash::Share(step.index, old) ^
+                                               ElementsHash::Share(step.index, written));
             to.sort = sort_.After(from.sort, 0, released);
             break;
         }
@@ -314,10 +367,27 @@ private:
                 return false;
             break;
         }
-        return Hopeful(to, m);
+        return true;
     }
 
+    // Whether the rest of the text can still be printed from the state
+    // after m multiply steps (Prospects::Possible). That depends only on
+    // where the sort stands, the elements and m, which many states share:
+    // the latest answers are kept, one at each place of a small table.
     bool Hopeful(const State& state, std::uint32_t m)
+    {
+        const std::uint64_t key = (static_cast<std::uint64_t>(state.sort) << 32 | state.elements) ^
+            (static_cast<std::uint64_t>(m) << 48);
+        Judged& judged = judged_[detail::Mix(key) & (judged_.size() - 1)];
+        if (judged.known && judged.sort == state.sort && judged.elements == state.elements &&
+            judged.m == m)
+            return judged.hopeful;
+        const bool hopeful = Judge(state, m);
+        judged = {state.sort, state.elements, static_cast<std::uint16_t>(m), true, hopeful};
+        return hopeful;
+    }
+
+    bool Judge(const State& state, std::uint32_t m)
     {
         const Elements& elements = elements_[state.elements];
         std::array<std::uint32_t, kArraySize> values{};
@@ -328,18 +398,14 @@ private:
         standing.sortNext = sort_.Next(state.sort);
         standing.values = values;
         // The multiply worker's next step, when it writes a doubled value.
-        for (std::size_t x = 0; x < kArraySize; ++x) {
-            for (std::size_t j = 0; j < multiply_.doublings[x].size(); ++j) {
-                const auto& doubling = multiply_.doublings[x][j];
-                if (doubling.write != m)
-                    continue;
-                standing.multiplyNext.kind = ModelStep::Write;
-                standing.multiplyNext.index = static_cast<std::uint8_t>(x);
-                const Element& element = elements[x];
-                standing.multiplyNext.value = element.pending == j + 1
-                    ? element.pendingValue
-                    : 2u * ValueAt(element, x, doubling.read);
-            }
+        if (const auto [doubled, j] = multiply_.writeAt[m]; doubled >= 0) {
+            const auto x = static_cast<std::size_t>(doubled);
+            standing.multiplyNext.kind = ModelStep::Write;
+            standing.multiplyNext.index = static_cast<std::uint8_t>(x);
+            const Element& element = elements[x];
+            standing.multiplyNext.value = element.pending == j + 1
+                ? element.pendingValue
+                : 2u * ValueAt(element, x, multiply_.doublings[x][j].read);
         }
         held_.clear();
         sort_.Held(state.sort, held_);
@@ -358,19 +424,14 @@ private:
     // multiply steps taken than before (then it keeps its new way there and
     // is searched again). A state is never its own ancestor (the sort steps
     // on), and one reached before was searched whole.
-    std::pair<std::uint32_t, bool> Add(const State& state, std::uint32_t parent,
+    std::pair<std::uint32_t, bool> Add(const State& state, std::uint64_t hash, std::uint32_t parent,
                                        std::uint32_t least, bool sortStepped)
     {
-        const std::uint64_t hash = state.Hash();
         const auto candidate = static_cast<std::uint32_t>(records_.size());
         const auto [at, added] = table_.Insert(
-            candidate, hash, [this](std::uint32_t i) { return records_[i].hash; },
-            [&](std::uint32_t i) {
-                return records_[i].hash == hash && records_[i].state == state;
-            });
+            candidate, hash, [&](std::uint32_t i) { return records_[i].state == state; });
         if (added) {
-            records_.push_back(
-                {state, hash, parent, static_cast<std::uint16_t>(least), sortStepped});
+            records_.push_back({state, parent, static_cast<std::uint16_t>(least), sortStepped});
             return {at, true};
         }
         Record& known = records_[at];
@@ -380,6 +441,15 @@ private:
         known.least = static_cast<std::uint16_t>(least);
         known.sortStepped = sortStepped;
         return {at, true};
+    }
+
+    // Whether the state was reached before with at most `least` multiply
+    // steps taken; its hash is state.Hash().
+    bool SearchedWith(const State& state, std::uint64_t hash, std::uint32_t least) const
+    {
+        const std::uint32_t at =
+            table_.Find(hash, [&](std::uint32_t i) { return records_[i].state == state; });
+        return at != IndexTable::kNone && records_[at].least <= least;
     }
 
     // The worker of each step: before each of the sort's steps the
@@ -404,11 +474,11 @@ private:
         return choices;
     }
 
-    std::size_t MemoryBytes(std::size_t stack) const
+    std::size_t MemoryBytes(std::size_t frames) const
     {
         return records_.capacity() * sizeof(Record) + table_.MemoryBytes() + sort_.MemoryBytes() +
-            elements_.MemoryBytes() + reads_.MemoryBytes() +
-            stack * (sizeof(std::pair<std::uint32_t, std::size_t>) + 64);
+            elements_.MemoryBytes() + reads_.MemoryBytes() + judged_.capacity() * sizeof(Judged) +
+            frames * sizeof(Frame) + moves_.capacity() * sizeof(std::uint32_t);
     }
 
     WorkerPositions sort_;
@@ -421,6 +491,15 @@ private:
     Pool<Reads, ValuesHash> reads_;
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
     std::vector<std::uint32_t> held_;
+    std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
+    struct Judged {
+        Position sort = 0;
+        std::uint32_t elements = 0;
+        std::uint16_t m = 0;
+        bool known = false;
+        bool hopeful = false;
+    };
+    std::vector<Judged> judged_ = std::vector<Judged>(std::size_t{1} << 16);
     std::size_t memory_ = 0;
 };
 

@@ -235,10 +235,9 @@ private:
         if (records_.size() >= limit_)
             return {kFull, false};
         const auto candidate = static_cast<std::uint32_t>(records_.size());
-        const auto result = table_.Insert(
-            candidate, record.key.Hash(),
-            [this](std::uint32_t i) { return records_[i].key.Hash(); },
-            [&](std::uint32_t i) { return records_[i].key == record.key; });
+        const auto result = table_.Insert(candidate, record.key.Hash(), [&](std::uint32_t i) {
+            return records_[i].key == record.key;
+        });
         if (result.second) {
             record.hopeless = !Hopeful(record.key);
             records_.push_back(record);
