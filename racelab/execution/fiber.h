@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace racelab {
 
@@ -33,6 +34,20 @@ public:
 
     // Called on the fiber: goes back to the Resume() that started this run.
     void Suspend();
+
+    // Whether fibers can be copied on this system and build. Where they
+    // cannot (Windows, the browser, and builds with a sanitizer, which keeps
+    // per-stack state of its own), Save and Restore must not be called.
+    static bool CanCopy();
+    // A copy of a suspended fiber: the part of its stack in use and where
+    // it stopped.
+    using Image = std::vector<unsigned char>;
+    // Copies the fiber, suspended, into image (reusing its capacity).
+    void Save(Image& image) const;
+    // Puts the fiber back as it was when image was saved of it: its next
+    // Resume() goes on from there. Whatever its frames pointed to must be
+    // put back too, by the caller.
+    void Restore(const Image& image);
 
     // What a fiber is on this system; opaque outside its source file.
     struct Impl;

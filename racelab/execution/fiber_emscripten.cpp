@@ -81,4 +81,20 @@ void Fiber::Suspend()
     emscripten_fiber_swap(&impl.context, &impl.caller);
 }
 
+// Not copied here: a switch keeps the stack in a buffer of Asyncify's.
+bool Fiber::CanCopy()
+{
+    return false;
+}
+
+void Fiber::Save(Image&) const
+{
+    std::abort();
+}
+
+void Fiber::Restore(const Image&)
+{
+    std::abort();
+}
+
 }  // namespace racelab

@@ -5,6 +5,11 @@
 // explore a sixth of its time. A Reset jumps back to the bottom of the
 // fiber's stack and starts the entry there afresh.
 //
+// A fiber switched that way can also be copied: its stack in use, from
+// where it last suspended itself up to the top, and the jump buffer that
+// leads back into it. Put back at the same addresses, the bytes are the same
+// frames again, and a jump into them goes on where the copy was made.
+//
 // When the code is built with a sanitizer, every switch goes through
 // ucontext and is announced to the sanitizer, since it keeps per-stack
 // state that a silent switch would corrupt.
@@ -15,8 +20,11 @@
 
 #include "execution/fiber.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <ucontext.h>
 
@@ -63,6 +71,10 @@ struct Fiber::Impl {
     std::jmp_buf home{};       // in Start, before the entry
     std::jmp_buf suspended{};  // in the fiber's last Suspend
     std::jmp_buf resumed{};    // in the caller's Resume
+    // The lowest address of the stack in use when the fiber last suspended
+    // itself: the top of the frame of Suspend, which calls nothing else
+    // but _setjmp, whose frame is gone when the fiber goes on.
+    const char* low = nullptr;
 #endif
 #ifdef RACELAB_ASAN_FIBERS
     const void* callerStackBottom = nullptr;
@@ -175,6 +187,23 @@ void Fiber::Suspend()
 #endif
 }
 
+bool Fiber::CanCopy()
+{
+    return false;
+}
+
+void Fiber::Save(Image&) const
+{
+    std::fputs("racelab: a fiber copied where fibers cannot be copied\n", stderr);
+    std::abort();
+}
+
+void Fiber::Restore(const Image&)
+{
+    std::fputs("racelab: a fiber copied where fibers cannot be copied\n", stderr);
+    std::abort();
+}
+
 #else
 
 void Fiber::Reset(Entry entry, void* argument)
@@ -203,11 +232,45 @@ void Fiber::Resume()
     _longjmp(impl.suspended, 1);
 }
 
-void Fiber::Suspend()
+// Never inlined, so that its own frame is where the fiber's stack in use
+// ends.
+[[gnu::noinline]] void Fiber::Suspend()
 {
     Impl& impl = *impl_;
+    // The frame's base, less what the function keeps below it: a few saved
+    // registers, well within the margin.
+    constexpr std::size_t kBelowBase = 256;
+    impl.low = static_cast<const char*>(__builtin_frame_address(0)) - kBelowBase;
     if (_setjmp(impl.suspended) == 0)
         _longjmp(impl.resumed, 1);
+}
+
+bool Fiber::CanCopy()
+{
+    return true;
+}
+
+void Fiber::Save(Image& image) const
+{
+    const Impl& impl = *impl_;
+    const char* const top = impl.stack.get() + impl.stackSize;
+    const char* const low = std::max<const char*>(impl.low, impl.stack.get());
+    const auto used = static_cast<std::size_t>(top - low);
+    image.resize(sizeof impl.suspended + used);
+    std::memcpy(image.data(), &impl.suspended, sizeof impl.suspended);
+    std::memcpy(image.data() + sizeof impl.suspended, low, used);
+}
+
+void Fiber::Restore(const Image& image)
+{
+    Impl& impl = *impl_;
+    const std::size_t used = image.size() - sizeof impl.suspended;
+    char* const top = impl.stack.get() + impl.stackSize;
+    std::memcpy(&impl.suspended, image.data(), sizeof impl.suspended);
+    std::memcpy(top - used, image.data() + sizeof impl.suspended, used);
+    impl.low = top - used;
+    impl.started = true;
+    impl.restart = false;
 }
 
 #endif

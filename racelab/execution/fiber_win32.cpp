@@ -3,6 +3,7 @@
 
 #include "execution/fiber.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <windows.h>
 
@@ -71,6 +72,22 @@ void Fiber::Resume()
 void Fiber::Suspend()
 {
     SwitchToFiber(impl_->caller);
+}
+
+// Not copied here: where a fiber stopped is the system's to keep.
+bool Fiber::CanCopy()
+{
+    return false;
+}
+
+void Fiber::Save(Image&) const
+{
+    std::abort();
+}
+
+void Fiber::Restore(const Image&)
+{
+    std::abort();
 }
 
 }  // namespace racelab
