@@ -3,6 +3,8 @@
 // ends as an outcome that says who waits for what; a condition puts a
 // thread to sleep until another notifies it; with three threads, where one
 // cannot go on, which of the others runs is the schedule's choice too.
+// And a run that goes on from a copy of another does what running it from
+// the start does, for every lesson's threads.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +14,16 @@
 #include <vector>
 
 #include "execution/execution.h"
+#include "lessons/catalogue.h"
 #include "search/explorer.h"
+#include "support/exploration.h"
 
 namespace {
 
 using namespace racelab;
 
 // Says kind 0 of a run that ended in a deadlock.
-class DeadlockObserver final : public RunObserver {
+class DeadlockObserver final : public CopyableObserver<DeadlockObserver> {
 public:
     void Start() override {}
     void Step(const StepSeen&) override {}
@@ -209,6 +213,85 @@ TEST(ExecutionTest, WithThreeThreadsWhoRunsAfterOneEndsIsTheSchedulesChoice)
     const Explored explored = Explore(setup, options);
     EXPECT_TRUE(explored.complete);
     EXPECT_EQ(explored.SchedulesUpTo(0), 6u);
+}
+
+// Each schedule that switches where a run of its parent was copied, run
+// from the copy and from the start: the same steps, output, cells, damage
+// and schedule. The parents: with no switch, and with one early and one
+// late, so that the copies hold held locks, sleepers and ended threads.
+TEST(ExecutionTest, ARunGoingOnFromACopyDoesWhatTheRunFromTheStartDoes)
+{
+    for (const char* program : {"galmee", "mutu", "kreuz", "spalt", "weck"}) {
+        SCOPED_TRACE(program);
+        const ProgramOf found = FindProgram(program);
+        Execution execution(found.lesson->SetupOf(*found.variant));
+        if (!execution.CopiesRuns())
+            GTEST_SKIP() << "runs are not copied in this build";
+        std::size_t children = 0;
+        for (const Schedule& parent :
+             {Schedule{0, {}}, Schedule{1, {{2, 0}}}, Schedule{0, {{20, 1}}}}) {
+            std::vector<Switch> points;
+            RunCopies copies;
+            Outcome outcome;
+            ExtendSchedule scheduler(parent, true, points);
+            execution.Run(scheduler, {}, outcome, nullptr, &copies);
+            std::size_t copy = 0;
+            for (const Switch& point : points) {
+                // A switch where a thread's end or wait forced one has no
+                // copy: the run was not suspended before a step there.
+                while (copy < copies.Size() && copies[copy].Step() < point.step)
+                    ++copy;
+                if (copy == copies.Size() || copies[copy].Step() != point.step)
+                    continue;
+                ++children;
+                Schedule child = parent;
+                child.switches.push_back(point);
+                Outcome fromCopy;
+                std::vector<Switch> ignored;
+                ExtendSchedule resumed(child, true, ignored, parent.switches.size());
+                execution.Run(resumed, {}, fromCopy, &copies[copy], nullptr);
+                Outcome fromStart;
+                execution.Run(child, {}, fromStart);
+                ASSERT_EQ(fromCopy.output, fromStart.output) << Describe(child, {});
+                EXPECT_EQ(fromCopy.steps, fromStart.steps);
+                EXPECT_EQ(fromCopy.values, fromStart.values);
+                EXPECT_EQ(fromCopy.damage, fromStart.damage);
+                EXPECT_EQ(fromCopy.invariantHeld, fromStart.invariantHeld);
+                EXPECT_EQ(fromCopy.schedule, fromStart.schedule);
+                EXPECT_EQ(fromCopy.deadlock.size(), fromStart.deadlock.size());
+            }
+        }
+        EXPECT_GT(children, 0u);
+    }
+}
+
+// The explorer that goes on from copies counts what it counts running
+// every schedule from the start: every program of every lesson.
+TEST(ExecutionTest, ExploringFromCopiesCountsWhatExploringFromTheStartCounts)
+{
+    for (const Lesson* lesson : Lessons()) {
+        for (const Variant& variant : lesson->Variants()) {
+            if (variant.program.empty())
+                continue;
+            SCOPED_TRACE(variant.program);
+            ExploreOptions options;
+            options.maxPreemptions = lesson->ExploresEverySchedule() ? 3 : LightOrFull(1, 2);
+            options.keepOutputs = true;
+            options.threads = 2;
+            const racelab::Setup setup = lesson->SetupOf(variant);
+            options.reuseRuns = false;
+            const Explored fresh = Explore(setup, options);
+            options.reuseRuns = true;
+            const Explored reused = Explore(setup, options);
+            EXPECT_EQ(reused.schedules, fresh.schedules);
+            EXPECT_EQ(reused.newOutputs, fresh.newOutputs);
+            EXPECT_EQ(reused.damaged, fresh.damaged);
+            EXPECT_EQ(reused.simplest, fresh.simplest);
+            EXPECT_EQ(reused.invariantBroken, fresh.invariantBroken);
+            EXPECT_EQ(reused.complete, fresh.complete);
+            EXPECT_EQ(reused.outputs, fresh.outputs);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "execution/fiber.h"
 
@@ -145,6 +146,9 @@ struct RunState {
     bool stopped = false;
     bool deadlocked = false;
     std::array<std::vector<ThreadId>, kMaxConditions> sleepers;  // longest asleep first
+    RunCopies* copies = nullptr;  // where the run is copied, when it is
+    bool copyDue = false;         // the running thread waits to be copied
+    bool fromCopy = false;        // the run goes on from a copy, and decides again
 };
 
 }  // namespace
@@ -158,6 +162,7 @@ struct Execution::State : RunState {
             threads[i].execution = &execution;
             threads[i].id = static_cast<ThreadId>(i);
         }
+        copyable = Fiber::CanCopy() && (observer == nullptr || observer->Copy() != nullptr);
     }
 
     std::vector<Body> bodies;
@@ -165,6 +170,7 @@ struct Execution::State : RunState {
     Epilogue epilogue;
     bool inEpilogue = false;  // the main thread prints, after the run
     std::unique_ptr<RunObserver> observer;
+    bool copyable = false;  // the fibers and the observer can be copied
     std::vector<ThreadState> threads;
     std::vector<std::uint32_t> values;
     unsigned held = 0;  // a bit per lock that some thread holds
@@ -198,6 +204,35 @@ struct Execution::State : RunState {
     }
 };
 
+// All of a run but the threads' own code, which the fibers' images hold,
+// and the scheduler, which the next run brings.
+struct RunCopy::Parts {
+    const Execution* of = nullptr;
+    std::uint32_t steps = 0;
+    ThreadId running = 0;
+    std::array<std::vector<ThreadId>, kMaxConditions> sleepers;
+    std::vector<std::uint32_t> values;
+    unsigned held = 0;
+    std::array<runtime::RandomSequence, kMaxThreads> random;
+    std::vector<Progress> progress;
+    std::vector<Fiber::Image> fibers;
+    std::unique_ptr<RunObserver> observer;
+    std::string output;
+    Schedule schedule;
+    std::vector<Event> events;
+    std::vector<LockWait> waits;
+};
+
+RunCopy::RunCopy() = default;
+RunCopy::RunCopy(RunCopy&&) noexcept = default;
+RunCopy& RunCopy::operator=(RunCopy&&) noexcept = default;
+RunCopy::~RunCopy() = default;
+
+std::uint32_t RunCopy::Step() const
+{
+    return parts_->steps;
+}
+
 Execution::Execution(const Setup& setup) : state_(std::make_unique<State>(*this, setup))
 {
     if (state_->threads.empty() || state_->threads.size() > kMaxThreads)
@@ -209,6 +244,11 @@ Execution::~Execution() = default;
 std::size_t Execution::Threads() const
 {
     return state_->threads.size();
+}
+
+bool Execution::CopiesRuns() const
+{
+    return state_->copyable;
 }
 
 void Execution::ThreadEntry(void* argument)
@@ -375,6 +415,15 @@ void Execution::Contend()
     for (;;) {
         const ThreadId me = s.onFiber;
         const ThreadId next = *Decide();  // some thread can go on, or the run ended there
+        if (s.copies != nullptr && s.scheduler->Branches()) {
+            // Copied with every thread suspended; a run that goes on from
+            // the copy comes back here and decides again, under its own
+            // scheduler.
+            s.copyDue = true;
+            s.Executing().fiber.Suspend();
+            if (std::exchange(s.fromCopy, false))
+                continue;
+        }
         if (next == me)
             return;
         ThreadState& thread = s.Of(me);
@@ -513,8 +562,7 @@ void Execution::Write(int cell, std::uint32_t value, CodePlace place)
 void Execution::Insert(std::string_view text, CodePlace place)
 {
     State& s = *state_;
-    std::string& output = s.outcome->output;
-    const auto append = [&output](std::string_view inserted) {
+    const auto append = [](std::string& output, std::string_view inserted) {
         // Text mode, as on the console: a line feed goes out as CR LF.
         for (const char c : inserted) {
             if (c == '\n')
@@ -523,13 +571,16 @@ void Execution::Insert(std::string_view text, CodePlace place)
         }
     };
     if (s.inEpilogue) {
-        append(text);
+        append(s.outcome->output, text);
         return;
     }
     s.Executing().pending = {Event::Insert, 0, 0, text, place};
     BeforeStep();
+    // Only now: a run that goes on from a copy made before the step has an
+    // outcome of its own.
+    std::string& output = s.outcome->output;
     const std::size_t begin = output.size();
-    append(text);
+    append(output, text);
     if (Event* event = TakeStep(Event::Insert)) {
         event->textBegin = static_cast<std::uint32_t>(begin);
         event->textEnd = static_cast<std::uint32_t>(output.size());
@@ -673,39 +724,115 @@ void Execution::Run(const Schedule& schedule, const RunOptions& options, Outcome
 
 void Execution::Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome)
 {
+    Run(scheduler, options, outcome, nullptr, nullptr);
+}
+
+void Execution::Copy()
+{
+    State& s = *state_;
+    RunCopies& copies = *s.copies;
+    if (copies.used_ == copies.copies_.size())
+        copies.copies_.emplace_back().parts_ = std::make_unique<RunCopy::Parts>();
+    RunCopy::Parts& copy = *copies.copies_[copies.used_++].parts_;
+    copy.of = this;
+    copy.steps = s.outcome->steps;
+    copy.running = s.running;
+    copy.sleepers = s.sleepers;
+    copy.values = s.values;
+    copy.held = s.held;
+    copy.random = s.random;
+    copy.progress.resize(s.threads.size());
+    copy.fibers.resize(s.threads.size());
+    for (std::size_t i = 0; i < s.threads.size(); ++i) {
+        copy.progress[i] = s.threads[i];
+        s.threads[i].fiber.Save(copy.fibers[i]);
+    }
+    if (s.observer != nullptr) {
+        if (copy.observer != nullptr)
+            copy.observer->Assign(*s.observer);
+        else
+            copy.observer = s.observer->Copy();
+    }
+    copy.output = s.outcome->output;
+    copy.schedule = s.outcome->schedule;
+    copy.events = s.outcome->events;
+    copy.waits = s.outcome->waits;
+}
+
+void Execution::GoOnFrom(const RunCopy& from)
+{
+    State& s = *state_;
+    const RunCopy::Parts& copy = *from.parts_;
+    if (copy.of != this) {
+        std::fputs("racelab: a run went on from a copy of another execution's\n", stderr);
+        std::abort();
+    }
+    s.running = s.onFiber = copy.running;
+    s.sleepers = copy.sleepers;
+    s.values = copy.values;
+    s.held = copy.held;
+    s.random = copy.random;
+    for (std::size_t i = 0; i < s.threads.size(); ++i) {
+        static_cast<Progress&>(s.threads[i]) = copy.progress[i];
+        s.threads[i].fiber.Restore(copy.fibers[i]);
+    }
+    if (s.observer != nullptr)
+        s.observer->Assign(*copy.observer);
+    s.outcome->output = copy.output;
+    s.outcome->steps = copy.steps;
+    s.outcome->schedule = copy.schedule;
+    s.outcome->events = copy.events;
+    s.outcome->waits = copy.waits;
+    s.fromCopy = true;
+}
+
+void Execution::Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome,
+                    const RunCopy* from, RunCopies* copies)
+{
     State& s = *state_;
     static_cast<RunState&>(s) = RunState{};
     s.scheduler = &scheduler;
     s.askAt = scheduler.AskAt();
     s.options = &options;
     s.outcome = &outcome;
-    s.values = s.initial;
-    s.held = 0;
-    for (auto& random : s.random)
-        random = {};
+    if (copies != nullptr) {
+        copies->used_ = 0;
+        if (s.copyable)
+            s.copies = copies;
+    }
     outcome.Clear();
-    outcome.schedule = {scheduler.First(), {}};
-    if (s.observer != nullptr)
-        s.observer->Start();
 
     Tracer*& current = Tracer::Current();
     Tracer* const outer = current;
     current = this;
-    for (ThreadState& thread : s.threads) {
-        static_cast<Progress&>(thread) = {};
-        thread.fiber.Reset(&Execution::ThreadEntry, &thread);
+    if (from != nullptr) {
+        GoOnFrom(*from);
+    } else {
+        s.values = s.initial;
+        s.held = 0;
+        for (auto& random : s.random)
+            random = {};
+        outcome.schedule = {scheduler.First(), {}};
+        if (s.observer != nullptr)
+            s.observer->Start();
+        for (ThreadState& thread : s.threads) {
+            static_cast<Progress&>(thread) = {};
+            thread.fiber.Reset(&Execution::ThreadEntry, &thread);
+        }
+
+        // Each thread runs up to its first step, which shows whether that
+        // step would need a lock; nothing a thread does before it can be
+        // seen.
+        s.priming = true;
+        for (ThreadState& thread : s.threads) {
+            s.running = s.onFiber = thread.id;
+            thread.fiber.Resume();
+        }
+        s.priming = false;
+        s.running =
+            outcome.schedule.first < s.threads.size() ? outcome.schedule.first : ThreadId{0};
     }
 
-    // Each thread runs up to its first step, which shows whether that step
-    // would need a lock; nothing a thread does before it can be seen.
-    s.priming = true;
-    for (ThreadState& thread : s.threads) {
-        s.running = s.onFiber = thread.id;
-        thread.fiber.Resume();
-    }
-    s.priming = false;
-
-    s.running = outcome.schedule.first < s.threads.size() ? outcome.schedule.first : ThreadId{0};
     while (!s.stopped && !s.deadlocked) {
         ThreadState& thread = s.Of(s.running);
         if (thread.finished) {
@@ -717,6 +844,8 @@ void Execution::Run(Scheduler& scheduler, const RunOptions& options, Outcome& ou
         }
         s.onFiber = thread.id;
         thread.fiber.Resume();
+        if (std::exchange(s.copyDue, false))
+            Copy();  // and the same thread goes on
     }
     current = outer;
     if (!s.stopped)

@@ -175,6 +175,26 @@ public:
     // The run has ended, every thread done or in a deadlock: sets the
     // outcome's damage and whether its invariant held.
     virtual void End(Outcome& outcome) = 0;
+
+    // A copy of the observer as it stands, for a copy of the run; none
+    // where the observer cannot be copied, and then runs are not copied.
+    virtual std::unique_ptr<RunObserver> Copy() const { return nullptr; }
+    // Takes on what `other`, a copy of this kind of observer, had seen.
+    virtual void Assign(const RunObserver& other) = 0;
+};
+
+// An observer that can be copied: all it has seen is in its members.
+template <class Derived>
+class CopyableObserver : public RunObserver {
+public:
+    std::unique_ptr<RunObserver> Copy() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    void Assign(const RunObserver& other) override
+    {
+        static_cast<Derived&>(*this) = static_cast<const Derived&>(other);
+    }
 };
 
 // What the program's main thread does once its workers have ended, or
@@ -236,6 +256,41 @@ struct Outcome {
     void Clear();
 };
 
+// A run copied before a step where other runs branch off from it
+// (Scheduler::Branches): a run that begins alike goes on from the copy
+// rather than running its beginning again. The copy holds the threads'
+// stacks as they stood, so what their frames point to must be the same
+// for the run that goes on: the execution's own state, never the outcome,
+// scheduler or options of the run that was copied.
+class RunCopy {
+public:
+    RunCopy();
+    RunCopy(RunCopy&&) noexcept;
+    RunCopy& operator=(RunCopy&&) noexcept;
+    ~RunCopy();
+
+    // The steps taken before the copy was made.
+    std::uint32_t Step() const;
+
+private:
+    friend class Execution;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The copies made of one run, in the order of their steps; their memory is
+// kept for the next run's.
+class RunCopies {
+public:
+    std::size_t Size() const { return used_; }
+    const RunCopy& operator[](std::size_t i) const { return copies_[i]; }
+
+private:
+    friend class Execution;
+    std::vector<RunCopy> copies_;
+    std::size_t used_ = 0;
+};
+
 class Execution final : private Tracer {
 public:
     explicit Execution(const Setup& setup);
@@ -244,6 +299,9 @@ public:
     ~Execution();
 
     std::size_t Threads() const;
+    // Whether runs are copied when asked: this system's fibers and the
+    // lesson's observer can be copied.
+    bool CopiesRuns() const;
 
     // Runs every thread from the start (the cells' initial values, an empty
     // output, a fresh random sequence for each thread), the scheduler
@@ -251,6 +309,15 @@ public:
     void Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome);
     // The same under a schedule (FollowSchedule).
     void Run(const Schedule& schedule, const RunOptions& options, Outcome& outcome);
+    // The same, going on from `from`, a copy of an earlier run of this
+    // execution, when given: the scheduler must stand where that run's
+    // stood (FollowSchedule's `taken`), and decides again before the
+    // copy's step. And, when `copies` is given and this system and the
+    // lesson's observer allow it, copies this run wherever the scheduler
+    // says that others branch off (its copies of an earlier run are
+    // dropped). Where copies cannot be made, `copies` stays empty.
+    void Run(Scheduler& scheduler, const RunOptions& options, Outcome& outcome, const RunCopy* from,
+             RunCopies* copies);
 
 private:
     struct ThreadState;
@@ -277,6 +344,8 @@ private:
     // frame: passed by value it would not fit the registers, and reading it
     // back whole from the stack stalls each step.
     void Observe(StepSeen& seen);
+    void Copy();
+    void GoOnFrom(const RunCopy& copy);
     std::optional<ThreadId> Decide();
     TextHash StateKey() const;
     ThreadId NextAfter(ThreadId thread) const;

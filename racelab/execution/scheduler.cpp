@@ -4,7 +4,9 @@
 
 namespace racelab {
 
-FollowSchedule::FollowSchedule(const Schedule& schedule) : schedule_(schedule)
+FollowSchedule::FollowSchedule(const Schedule& schedule, std::size_t taken)
+    : schedule_(schedule), next_(taken),
+      lastSwitch_(taken > 0 ? schedule.switches[taken - 1].step : 0)
 {
 }
 
@@ -47,6 +49,7 @@ std::uint32_t ExtendSchedule::AskAt() const
 std::optional<ThreadId> ExtendSchedule::Next(const Moment& moment)
 {
     const std::optional<ThreadId> chosen = FollowSchedule::Next(moment);
+    branches_ = false;
     // Past the last switch, and not right after a switch that the running
     // thread's wait or end forced: a preemption there would only do what
     // another choice at that switch does.
@@ -61,8 +64,10 @@ std::optional<ThreadId> ExtendSchedule::Next(const Moment& moment)
             continue;
         if (preempts)
             couldPreemptMore_ = true;
-        if (!preempts || mayPreempt_)
+        if (!preempts || mayPreempt_) {
             points_.push_back({moment.step, thread, preempts});
+            branches_ = true;
+        }
     }
     return chosen;
 }

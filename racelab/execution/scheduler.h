@@ -51,6 +51,10 @@ public:
     // go on; nothing stops the run here. A thread that cannot go on is an
     // invalid choice, and stops the run too.
     virtual std::optional<ThreadId> Next(const Moment& moment) = 0;
+    // Whether, before the step just decided, other runs branch off from
+    // this one: runs that an execution may go on from a copy of this one
+    // taken there (Execution::Run with RunCopies).
+    virtual bool Branches() const { return false; }
 
 protected:
     Scheduler() = default;
@@ -65,7 +69,9 @@ inline constexpr std::uint32_t kNeverAsk = static_cast<std::uint32_t>(-1);
 // to a thread that cannot go on then is no switch.
 class FollowSchedule : public Scheduler {
 public:
-    explicit FollowSchedule(const Schedule& schedule);
+    // With `taken`, the run goes on from a copy made where the schedule's
+    // first `taken` switches had been taken and the next is due.
+    explicit FollowSchedule(const Schedule& schedule, std::size_t taken = 0);
     ThreadId First() const override;
     std::uint32_t AskAt() const override;
     std::optional<ThreadId> Next(const Moment& moment) override;
@@ -89,12 +95,15 @@ private:
 // the one followed. So the explorer grows each schedule into its children.
 class ExtendSchedule final : public FollowSchedule {
 public:
-    ExtendSchedule(const Schedule& schedule, bool mayPreempt, std::vector<Switch>& points)
-        : FollowSchedule(schedule), mayPreempt_(mayPreempt), points_(points)
+    ExtendSchedule(const Schedule& schedule, bool mayPreempt, std::vector<Switch>& points,
+                   std::size_t taken = 0)
+        : FollowSchedule(schedule, taken), mayPreempt_(mayPreempt), points_(points)
     {
     }
     std::uint32_t AskAt() const override;
     std::optional<ThreadId> Next(const Moment& moment) override;
+    // A child switches there.
+    bool Branches() const override { return branches_; }
 
     // A preemption was possible past the schedule's last switch, whether
     // the bound allowed one or not.
@@ -104,6 +113,7 @@ private:
     bool mayPreempt_;
     std::vector<Switch>& points_;
     bool couldPreemptMore_ = false;
+    bool branches_ = false;
     std::optional<std::uint32_t>
         forcedAt_;  // the step where the running thread last could not go on
 };

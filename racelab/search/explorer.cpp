@@ -33,16 +33,26 @@ public:
     }
 
     // Runs the schedule, and every schedule that adds switches after its
-    // last one, with preemptions up to the bound.
-    void Visit(Schedule& schedule)
+    // last one, with preemptions up to the bound. A schedule whose last
+    // switch is where its parent's run was copied goes on from that copy.
+    void Visit(Schedule& schedule, const RunCopy* from = nullptr)
     {
         const std::size_t depth = schedule.switches.size();
-        if (points_.size() <= depth)
-            points_.resize(depth + 1);
-        RunAndCount(schedule, points_[depth]);
-        for (std::size_t i = 0; i < points_[depth].size(); ++i) {
-            schedule.switches.push_back(points_[depth][i]);
-            Visit(schedule);
+        while (levels_.size() <= depth)
+            levels_.push_back(std::make_unique<Level>());
+        Level& level = *levels_[depth];
+        RunAndCount(schedule, level.points, from, &level.copies);
+        const RunCopies& copies = level.copies;
+        std::size_t copy = 0;
+        for (const Switch& point : level.points) {
+            // The copy made where the point was found; none where a
+            // thread's end or wait forced a switch, for the run was not
+            // suspended before a step there.
+            while (copy < copies.Size() && copies[copy].Step() < point.step)
+                ++copy;
+            const bool copied = copy < copies.Size() && copies[copy].Step() == point.step;
+            schedule.switches.push_back(point);
+            Visit(schedule, copied ? &copies[copy] : nullptr);
             schedule.switches.pop_back();
         }
     }
@@ -96,16 +106,20 @@ private:
             best = candidate;
     }
 
-    // Runs the schedule and counts it; points receives where a schedule with
-    // one more switch may switch: a preemption, if the bound allows one
-    // more, or another choice where a thread cannot go on.
-    void RunAndCount(const Schedule& schedule, std::vector<Switch>& points)
+    // Runs the schedule, from the copy of its parent's run where its last
+    // switch is when given, and counts it; points receives where a
+    // schedule with one more switch may switch: a preemption, if the bound
+    // allows one more, or another choice where a thread cannot go on. When
+    // copies are wanted, the run is copied there.
+    void RunAndCount(const Schedule& schedule, std::vector<Switch>& points,
+                     const RunCopy* from = nullptr, RunCopies* copies = nullptr)
     {
         const std::size_t k = schedule.Preemptions();
         const bool mayAddOne = k < static_cast<std::size_t>(options_.maxPreemptions);
         points.clear();
-        ExtendSchedule scheduler(schedule, mayAddOne, points);
-        execution_.Run(scheduler, {}, outcome_);
+        const std::size_t taken = from != nullptr ? schedule.switches.size() - 1 : 0;
+        ExtendSchedule scheduler(schedule, mayAddOne, points, taken);
+        execution_.Run(scheduler, {}, outcome_, from, options_.reuseRuns ? copies : nullptr);
         Count(schedule, k);
         if (!mayAddOne && scheduler.CouldPreemptMore())
             result.complete = false;
@@ -140,7 +154,12 @@ private:
     Execution execution_;
     const ExploreOptions& options_;
     Outcome outcome_;
-    std::vector<std::vector<Switch>> points_;
+    // What a run at each depth of the search leaves for its children.
+    struct Level {
+        std::vector<Switch> points;
+        RunCopies copies;
+    };
+    std::vector<std::unique_ptr<Level>> levels_;
     std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen_;
 };
 

@@ -25,6 +25,10 @@ struct ExploreOptions {
     int maxPreemptions = 2;
     unsigned threads = 1;
     bool keepOutputs = false;  // keep each distinct text, for small spaces
+    // A schedule that adds a switch to another goes on from a copy of the
+    // other's run where it can, rather than running again what both do
+    // before the switch; the counts are the same either way.
+    bool reuseRuns = true;
     // When set, counts the distinct outputs whose hash is in it.
     const std::unordered_set<TextHash, TextHashHasher>* counted = nullptr;
 };

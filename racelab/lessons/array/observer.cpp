@@ -28,7 +28,7 @@ bool IsArrayLine(Line line)
 
 // Watches the damage that shows in the steps as they come, and follows the
 // values, from which the damage to the array is decided when the run ends.
-class Observer final : public RunObserver {
+class Observer final : public CopyableObserver<Observer> {
 public:
     void Start() override
     {
@@ -79,7 +79,8 @@ public:
         // it; a doubling is lost when its result is gone, nothing doubled
         // from it remains, and yet its value is still there, undoubled.
         const auto& instances = values_.Instances();
-        std::vector<bool> alive(instances.size(), false);
+        std::vector<unsigned char>& alive = alive_;
+        alive.assign(instances.size(), 0);
         std::array<bool, kArraySize> originPresent{};
         for (const std::int16_t instance : values_.Cells()) {
             alive[static_cast<std::size_t>(instance)] = true;
@@ -157,6 +158,9 @@ private:
     bool mixed_ = false;
     bool invariantHeld_ = true;
     ValueTracker values_;
+    // End's scratch, kept for its capacity: a byte per instance, since
+    // bits make the walk back through the parents slow.
+    std::vector<unsigned char> alive_;
 };
 
 }  // namespace

@@ -90,7 +90,7 @@ std::vector<DamageKind> Table()
 }
 
 // An item taken from the empty slot, all asleep, and an item taken twice.
-class Observer final : public RunObserver {
+class Observer final : public CopyableObserver<Observer> {
 public:
     void Start() override
     {

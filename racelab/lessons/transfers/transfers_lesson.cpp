@@ -70,7 +70,7 @@ std::vector<DamageKind> Table()
 }
 
 // A deadlock, and a sum that changed.
-class Observer final : public RunObserver {
+class Observer final : public CopyableObserver<Observer> {
 public:
     void Start() override {}
     void Step(const StepSeen&) override {}

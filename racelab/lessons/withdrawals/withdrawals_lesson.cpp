@@ -67,7 +67,7 @@ std::vector<DamageKind> Table()
 
 // A balance written below zero, and a balance that does not match the
 // money taken.
-class Observer final : public RunObserver {
+class Observer final : public CopyableObserver<Observer> {
 public:
     void Start() override { takes_ = 0; }
     void Step(const StepSeen& step) override
