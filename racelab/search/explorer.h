@@ -1,11 +1,13 @@
 #pragma once
 
 // Visits every schedule of a lesson's threads with at most a given number
-// of preemptions, every start order, by running each from the start
-// (stateless search with iterative context bounding: a schedule's children
-// add one switch after its last one, and only preemptions count against
-// the bound), and tallies what the runs printed and what went wrong in
-// them, as the lesson's observer decides it.
+// of preemptions, every start order (iterative context bounding: a
+// schedule's children add one switch after its last one, and only
+// preemptions count against the bound), and tallies what the runs printed
+// and what went wrong in them, as the lesson's observer decides it. A
+// child runs only from its last switch on: its parent's run was copied
+// there (RunCopy), where the system allows it; elsewhere each schedule
+// runs from the start.
 
 #include <array>
 #include <cstdint>
