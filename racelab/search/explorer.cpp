@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 
 #include "thread.h"
 
@@ -24,6 +23,74 @@ void Grow(Counts& counts, std::size_t k)
     if (counts.size() <= k)
         counts.resize(k + 1, 0);
 }
+
+// The distinct outputs, by their hashes, each with the fewest preemptions
+// of a schedule that printed it. Open addressing: a lookup costs one miss
+// in the cache, where a map of nodes took two; there are millions.
+class FewestByOutput {
+public:
+    FewestByOutput() { slots_.resize(kFirstSize); }
+
+    // Notes an output printed with k preemptions; whether it is new.
+    bool Note(const TextHash& hash, std::uint8_t k)
+    {
+        Slot& slot = Find(hash);
+        if (slot.used) {
+            slot.k = std::min(slot.k, k);
+            return false;
+        }
+        slot = {hash, k, true};
+        if (++used_ * 4 > slots_.size() * 3)
+            Grow();
+        return true;
+    }
+
+    std::size_t Size() const { return used_; }
+
+    template <class Visit>
+    void ForEach(const Visit& visit) const
+    {
+        for (const Slot& slot : slots_)
+            if (slot.used)
+                visit(slot.hash, slot.k);
+    }
+
+    void Clear()
+    {
+        slots_.assign(kFirstSize, Slot{});
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        TextHash hash;
+        std::uint8_t k = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kFirstSize = 1024;  // a power of two
+
+    Slot& Find(const TextHash& hash)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (auto at = static_cast<std::size_t>(hash.low) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used || slot.hash == hash)
+                return slot;
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.used)
+                Find(slot.hash) = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 // One searcher's share of the search, merged at the end.
 class Tally {
@@ -69,8 +136,7 @@ public:
         return children;
     }
 
-    void MergeInto(Explored& total,
-                   std::unordered_map<TextHash, std::uint8_t, TextHashHasher>& seen)
+    void MergeInto(Explored& total, FewestByOutput& seen)
     {
         for (std::size_t k = 0; k < result.schedules.size(); ++k) {
             Grow(total.schedules, k);
@@ -89,12 +155,8 @@ public:
         Keep(total.simplestBroken, result.simplestBroken);
         total.complete = total.complete && result.complete;
         total.outputs.merge(result.outputs);
-        for (const auto& [hash, k] : seen_) {
-            auto [at, inserted] = seen.try_emplace(hash, k);
-            if (!inserted)
-                at->second = std::min(at->second, k);
-        }
-        seen_.clear();
+        seen_.ForEach([&seen](const TextHash& hash, std::uint8_t k) { seen.Note(hash, k); });
+        seen_.Clear();
     }
 
     Explored result = Completed();
@@ -102,7 +164,13 @@ public:
 private:
     static void Keep(std::optional<Schedule>& best, const std::optional<Schedule>& candidate)
     {
-        if (candidate && (!best || Simpler(*candidate, *best)))
+        if (candidate)
+            Keep(best, *candidate);
+    }
+    // Copies the schedule only when it is simpler: most are not.
+    static void Keep(std::optional<Schedule>& best, const Schedule& candidate)
+    {
+        if (!best || Simpler(candidate, *best))
             best = candidate;
     }
 
@@ -141,14 +209,9 @@ private:
             ++result.invariantBroken;
             Keep(result.simplestBroken, schedule);
         }
-        const auto [at, inserted] =
-            seen_.try_emplace(HashText(outcome_.output), static_cast<std::uint8_t>(k));
-        if (inserted) {
-            if (options_.keepOutputs)
-                result.outputs.insert(outcome_.output);
-        } else {
-            at->second = std::min(at->second, static_cast<std::uint8_t>(k));
-        }
+        if (seen_.Note(HashText(outcome_.output), static_cast<std::uint8_t>(k)) &&
+            options_.keepOutputs)
+            result.outputs.insert(outcome_.output);
     }
 
     Execution execution_;
@@ -160,7 +223,7 @@ private:
         RunCopies copies;
     };
     std::vector<std::unique_ptr<Level>> levels_;
-    std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen_;
+    FewestByOutput seen_;
 };
 
 // A thread of the search: takes the next one-preemption subtree until none
@@ -230,7 +293,7 @@ bool Explored::Damaged() const
 Explored Explore(const Setup& setup, const ExploreOptions& options)
 {
     Explored total = Completed();
-    std::unordered_map<TextHash, std::uint8_t, TextHashHasher> seen;
+    FewestByOutput seen;
 
     Tally rootTally(setup, options);
     std::vector<Schedule> work;
@@ -260,15 +323,15 @@ Explored Explore(const Setup& setup, const ExploreOptions& options)
     for (auto& tally : tallies)
         tally->MergeInto(total, seen);
 
-    total.distinctOutputs = seen.size();
-    for (const auto& entry : seen) {
-        total.outputsDigest.low += entry.first.low;
-        total.outputsDigest.high += entry.first.high;
-        if (options.counted != nullptr && options.counted->count(entry.first) > 0)
+    total.distinctOutputs = seen.Size();
+    seen.ForEach([&](const TextHash& hash, std::uint8_t k) {
+        total.outputsDigest.low += hash.low;
+        total.outputsDigest.high += hash.high;
+        if (options.counted != nullptr && options.counted->count(hash) > 0)
             ++total.countedOutputs;
-        Grow(total.newOutputs, entry.second);
-        ++total.newOutputs[entry.second];
-    }
+        Grow(total.newOutputs, k);
+        ++total.newOutputs[k];
+    });
     return total;
 }
 
