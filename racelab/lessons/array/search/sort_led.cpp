@@ -134,22 +134,27 @@ struct Frame {
 
 class Search {
 public:
-    Search(const Setup& setup, const std::string& text, const Prospects& prospects)
+    Search(const Setup& setup, const std::string& text, const Prospects& prospects,
+           std::uint64_t seed)
         : sort_(setup, kSort), multiply_(WorkerShapes()[kMultiply]), text_(text),
-          prospects_(prospects)
+          prospects_(prospects), seed_(seed)
     {
     }
 
-    SortLedResult Run(std::size_t limit, std::uint64_t seed)
+    // Searches on until the limit, from where the last call stopped.
+    SortLedResult Run(std::size_t limit)
     {
         SortLedResult result;
-        const State start = Start();
-        Add(start, start.Hash(), 0, 0, false);
-        std::vector<Frame> stack{Frame{0, 0, 0, 0}};
-        Moves(0, seed);
-        stack.back().end = static_cast<std::uint32_t>(moves_.size());
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
+        const std::uint64_t before = visits_;
+        if (stack_.empty() && records_.empty()) {
+            const State start = Start();
+            Add(start, start.Hash(), 0, 0, false);
+            stack_.push_back(Frame{0, 0, 0, 0});
+            Moves(0);
+            stack_.back().end = static_cast<std::uint32_t>(moves_.size());
+        }
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
             const std::uint32_t index = frame.index;
             if (frame.next == frame.begin && IsGoal(index)) {
                 result.ended = SortLedResult::Ended::Found;
@@ -158,7 +163,7 @@ public:
             }
             if (frame.next == frame.end) {
                 moves_.resize(frame.begin);
-                stack.pop_back();
+                stack_.pop_back();
                 continue;
             }
             const std::uint32_t taken = moves_[frame.next++];
@@ -175,6 +180,9 @@ public:
                 if (!Hopeful(next, taken))
                     continue;
                 if (visits_ >= limit) {
+                    // The next call takes this step again, as a search
+                    // with a higher limit takes it here.
+                    --frame.next;
                     result.ended = SortLedResult::Ended::Limit;
                     break;
                 }
@@ -182,17 +190,25 @@ public:
                 if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
                     ++visits_;
                     const auto begin = static_cast<std::uint32_t>(moves_.size());
-                    Moves(at, seed);
-                    stack.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
+                    Moves(at);
+                    stack_.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
                 }
             }
-            memory_ = std::max(memory_, MemoryBytes(stack.capacity()));
+            memory_ = std::max(memory_, MemoryBytes());
         }
-        if (stack.empty())
+        if (stack_.empty())
             result.ended = SortLedResult::Ended::Exhausted;
         result.states = visits_;
+        result.newStates = visits_ - before;
         result.memoryBytes = memory_;
         return result;
+    }
+
+    std::size_t MemoryBytes() const
+    {
+        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() + sort_.MemoryBytes() +
+            elements_.MemoryBytes() + reads_.MemoryBytes() + judged_.capacity() * sizeof(Judged) +
+            stack_.capacity() * sizeof(Frame) + moves_.capacity() * sizeof(std::uint32_t);
     }
 
 private:
@@ -228,7 +244,7 @@ private:
     // The numbers of multiply steps that the sort's next step can follow,
     // fewest first: each a different outcome, from `least` on. With a seed,
     // some states try them the other way round. Appended to moves_.
-    void Moves(std::uint32_t index, std::uint64_t seed)
+    void Moves(std::uint32_t index)
     {
         const Record& record = records_[index];
         const ModelStep step = sort_.Next(record.state.sort);
@@ -264,7 +280,7 @@ private:
         const auto first = moves_.begin() + static_cast<std::ptrdiff_t>(begin);
         std::sort(first, moves_.end());
         moves_.erase(std::unique(first, moves_.end()), moves_.end());
-        if (seed != 0 && detail::Mix(record.state.Hash() ^ seed) % 8 == 0)
+        if (seed_ != 0 && detail::Mix(record.state.Hash() ^ seed_) % 8 == 0)
             std::reverse(moves_.begin() + static_cast<std::ptrdiff_t>(begin), moves_.end());
     }
 
@@ -474,23 +490,18 @@ private:
         return choices;
     }
 
-    std::size_t MemoryBytes(std::size_t frames) const
-    {
-        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() + sort_.MemoryBytes() +
-            elements_.MemoryBytes() + reads_.MemoryBytes() + judged_.capacity() * sizeof(Judged) +
-            frames * sizeof(Frame) + moves_.capacity() * sizeof(std::uint32_t);
-    }
-
     WorkerPositions sort_;
     MultiplySteps multiply_;
     const std::string& text_;
     const Prospects& prospects_;
+    std::uint64_t seed_;
     std::vector<Record> records_;
     IndexTable table_;
     Pool<Elements, ElementsHash> elements_;
     Pool<Reads, ValuesHash> reads_;
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
     std::vector<std::uint32_t> held_;
+    std::vector<Frame> stack_;
     std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
     struct Judged {
         Position sort = 0;
@@ -516,11 +527,33 @@ bool TakesLocks(const Setup& setup)
                        [](const Event& event) { return event.locksTaken != 0; });
 }
 
+class SortLedSearch::Impl : public Search {
+public:
+    using Search::Search;
+};
+
+SortLedSearch::SortLedSearch(const Setup& setup, const std::string& text,
+                             const Prospects& prospects, std::uint64_t seed)
+    : impl_(std::make_unique<Impl>(setup, text, prospects, seed))
+{
+}
+
+SortLedSearch::~SortLedSearch() = default;
+
+SortLedResult SortLedSearch::Run(std::size_t limit)
+{
+    return impl_->Run(limit);
+}
+
+std::size_t SortLedSearch::MemoryBytes() const
+{
+    return impl_->MemoryBytes();
+}
+
 SortLedResult SearchLedBySort(const Setup& setup, const std::string& text,
                               const Prospects& prospects, std::size_t limit, std::uint64_t seed)
 {
-    Search search(setup, text, prospects);
-    return search.Run(limit, seed);
+    return SortLedSearch(setup, text, prospects, seed).Run(limit);
 }
 
 }  // namespace racelab::array_lesson
