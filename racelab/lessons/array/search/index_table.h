@@ -20,6 +20,13 @@ class IndexTable {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
+    // Brings the slot where a look-up of the hash begins towards the cache,
+    // for a look-up soon after: the table is larger than the caches, and
+    // that slot is nearly always a miss.
+    void Prefetch(std::uint64_t hash) const
+    {
+        __builtin_prefetch(&slots_[(hash >> 32) & (slots_.size() - 1)]);
+    }
     // The number of the entry equal to the one looked for; kNone if none.
     template <class Equal>
     std::uint32_t Find(std::uint64_t hash, const Equal& equal) const
@@ -101,6 +108,8 @@ public:
         }
         return index;
     }
+    // For an Intern() of a value with this hash soon after.
+    void Prefetch(std::uint64_t hash) const { table_.Prefetch(hash); }
     const Value& operator[](std::uint32_t index) const { return values_[index]; }
     std::uint64_t HashOf(std::uint32_t index) const { return hashes_[index]; }
     std::size_t Size() const { return values_.size(); }

@@ -172,6 +172,9 @@ public:
             if (!Step(records_[from].state, taken, next))
                 continue;
             const std::uint64_t hash = next.Hash();
+            // Both look-ups below nearly always miss the cache: together.
+            table_.Prefetch(hash);
+            __builtin_prefetch(&JudgedOf(next, taken));
             // A state reached before with no more multiply steps taken is
             // not searched again, hopeful or not: only at the limit does its
             // hope count, as a hopeful step there ends the search.
@@ -361,11 +364,11 @@ private:
                     written.from = static_cast<std::uint8_t>(j + 1);
             }
             elements[step.index] = written;
-            to.elements = elements_.Intern(elements,
-                                           elements_.HashOf(to.elements) ^
-                                               ElementsHash::Share(step.index, old) ^
-                                               ElementsHash::Share(step.index, written));
+            const std::uint64_t hash = elements_.HashOf(to.elements) ^
+                ElementsHash::Share(step.index, old) ^ ElementsHash::Share(step.index, written);
+            elements_.Prefetch(hash);  // while the sort steps on
             to.sort = sort_.After(from.sort, 0, released);
+            to.elements = elements_.Intern(elements, hash);
             break;
         }
         case ModelStep::Insert: {
@@ -392,15 +395,22 @@ private:
     // the latest answers are kept, one at each place of a small table.
     bool Hopeful(const State& state, std::uint32_t m)
     {
-        const std::uint64_t key = (static_cast<std::uint64_t>(state.sort) << 32 | state.elements) ^
-            (static_cast<std::uint64_t>(m) << 48);
-        Judged& judged = judged_[detail::Mix(key) & (judged_.size() - 1)];
+        Judged& judged = JudgedOf(state, m);
         if (judged.known && judged.sort == state.sort && judged.elements == state.elements &&
             judged.m == m)
             return judged.hopeful;
         const bool hopeful = Judge(state, m);
         judged = {state.sort, state.elements, static_cast<std::uint16_t>(m), true, hopeful};
         return hopeful;
+    }
+
+    // The place of the table where the answer for the state is kept.
+    struct Judged;
+    Judged& JudgedOf(const State& state, std::uint32_t m)
+    {
+        const std::uint64_t key = (static_cast<std::uint64_t>(state.sort) << 32 | state.elements) ^
+            (static_cast<std::uint64_t>(m) << 48);
+        return judged_[detail::Mix(key) & (judged_.size() - 1)];
     }
 
     bool Judge(const State& state, std::uint32_t m)
