@@ -433,9 +433,7 @@ private:
                 ? element.pendingValue
                 : 2u * ValueAt(element, x, multiply_.doublings[x][j].read);
         }
-        held_.clear();
-        sort_.Held(state.sort, held_);
-        standing.sortHolds = held_;
+        standing.sortHolds = sort_.Held(state.sort);
         return prospects_.Possible(standing);
     }
 
@@ -510,7 +508,6 @@ private:
     Pool<Elements, ElementsHash> elements_;
     Pool<Reads, ValuesHash> reads_;
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
-    std::vector<std::uint32_t> held_;
     std::vector<Frame> stack_;
     std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
     struct Judged {

@@ -283,14 +283,12 @@ private:
 
     bool Hopeful(const Key& key)
     {
-        held_.clear();
-        positions_[0]->Held(key.at[0], held_);
         Prospects::Standing standing;
         standing.steps = {positions_[0]->Depth(key.at[0]), positions_[1]->Depth(key.at[1])};
         standing.values = arrays_[key.array];
         standing.sortNext = positions_[0]->Next(key.at[0]);
         standing.multiplyNext = positions_[1]->Next(key.at[1]);
-        standing.sortHolds = held_;
+        standing.sortHolds = positions_[0]->Held(key.at[0]);
         return prospects_.Possible(standing);
     }
 
@@ -420,7 +418,6 @@ private:
     Walk kept_;
     std::size_t runStates_ = 0;
     Pool<Values, ValuesHash> arrays_;
-    std::vector<std::uint32_t> held_;
     std::uint64_t states_ = 0;
     std::size_t memory_ = 0;
 };
