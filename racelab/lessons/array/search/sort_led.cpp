@@ -197,13 +197,13 @@ public:
                     stack_.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
                 }
             }
-            memory_ = std::max(memory_, MemoryBytes());
         }
         if (stack_.empty())
             result.ended = SortLedResult::Ended::Exhausted;
         result.states = visits_;
         result.newStates = visits_ - before;
-        result.memoryBytes = memory_;
+        // Nothing here ever shrinks: the most it took is what it takes now.
+        result.memoryBytes = MemoryBytes();
         return result;
     }
 
@@ -518,7 +518,6 @@ private:
         bool hopeful = false;
     };
     std::vector<Judged> judged_ = std::vector<Judged>(std::size_t{1} << 16);
-    std::size_t memory_ = 0;
 };
 
 }  // namespace
