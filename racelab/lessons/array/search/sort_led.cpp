@@ -116,6 +116,27 @@ struct State {
     }
 };
 
+// What Prospects::Possible judges a state by: where the sort stands, the
+// multiply steps taken, the values in the array, and what the multiply
+// worker's next step writes, when it writes a doubled value (the step
+// follows from the steps taken).
+struct Outlook {
+    std::array<std::uint32_t, kArraySize> values{};
+    Position sort = WorkerPositions::kStart;
+    std::uint32_t multiplyWrites = 0;
+    std::uint16_t m = 0;
+
+    bool operator==(const Outlook&) const = default;
+    std::uint64_t Hash() const
+    {
+        static_assert(kArraySize % 2 == 0, "the values are mixed in pairs");
+        std::uint64_t h = detail::Mix((static_cast<std::uint64_t>(sort) << 32) | m);
+        for (std::size_t x = 0; x < kArraySize; x += 2)
+            h = detail::Mix(h ^ ((static_cast<std::uint64_t>(values[x]) << 32) | values[x + 1]));
+        return detail::Mix(h ^ multiplyWrites);
+    }
+};
+
 struct Record {
     State state;
     std::uint32_t parent = 0;
@@ -174,13 +195,15 @@ public:
             const std::uint64_t hash = next.Hash();
             // Both look-ups below nearly always miss the cache: together.
             table_.Prefetch(hash);
-            __builtin_prefetch(&JudgedOf(next, taken));
+            const Outlook outlook = OutlookOf(next, taken);
+            const std::uint64_t outlookHash = outlook.Hash();
+            __builtin_prefetch(&judged_[outlookHash & (judged_.size() - 1)]);
             // A state reached before with no more multiply steps taken is
             // not searched again, hopeful or not: only at the limit does its
             // hope count, as a hopeful step there ends the search.
             const bool searched = visits_ < limit && SearchedWith(next, hash, taken);
             if (!searched) {
-                if (!Hopeful(next, taken))
+                if (!Hopeful(outlook, outlookHash))
                     continue;
                 if (visits_ >= limit) {
                     // The next call takes this step again, as a search
@@ -389,51 +412,53 @@ private:
         return true;
     }
 
-    // Whether the rest of the text can still be printed from the state
-    // after m multiply steps (Prospects::Possible). That depends only on
-    // where the sort stands, the elements and m, which many states share:
-    // the latest answers are kept, one at each place of a small table.
-    bool Hopeful(const State& state, std::uint32_t m)
-    {
-        Judged& judged = JudgedOf(state, m);
-        if (judged.known && judged.sort == state.sort && judged.elements == state.elements &&
-            judged.m == m)
-            return judged.hopeful;
-        const bool hopeful = Judge(state, m);
-        judged = {state.sort, state.elements, static_cast<std::uint16_t>(m), true, hopeful};
-        return hopeful;
-    }
-
-    // The place of the table where the answer for the state is kept.
-    struct Judged;
-    Judged& JudgedOf(const State& state, std::uint32_t m)
-    {
-        const std::uint64_t key = (static_cast<std::uint64_t>(state.sort) << 32 | state.elements) ^
-            (static_cast<std::uint64_t>(m) << 48);
-        return judged_[detail::Mix(key) & (judged_.size() - 1)];
-    }
-
-    bool Judge(const State& state, std::uint32_t m)
+    // What the state after m multiply steps is judged by.
+    Outlook OutlookOf(const State& state, std::uint32_t m) const
     {
         const Elements& elements = elements_[state.elements];
-        std::array<std::uint32_t, kArraySize> values{};
+        Outlook outlook;
+        outlook.sort = state.sort;
+        outlook.m = static_cast<std::uint16_t>(m);
         for (std::size_t x = 0; x < kArraySize; ++x)
-            values[x] = ValueAt(elements[x], x, m);
-        Prospects::Standing standing;
-        standing.steps = {sort_.Depth(state.sort), m};
-        standing.sortNext = sort_.Next(state.sort);
-        standing.values = values;
-        // The multiply worker's next step, when it writes a doubled value.
+            outlook.values[x] = ValueAt(elements[x], x, m);
         if (const auto [doubled, j] = multiply_.writeAt[m]; doubled >= 0) {
             const auto x = static_cast<std::size_t>(doubled);
-            standing.multiplyNext.kind = ModelStep::Write;
-            standing.multiplyNext.index = static_cast<std::uint8_t>(x);
             const Element& element = elements[x];
-            standing.multiplyNext.value = element.pending == j + 1
+            outlook.multiplyWrites = element.pending == j + 1
                 ? element.pendingValue
                 : 2u * ValueAt(element, x, multiply_.doublings[x][j].read);
         }
-        standing.sortHolds = sort_.Held(state.sort);
+        return outlook;
+    }
+
+    // Whether the rest of the text can still be printed from a state with
+    // this outlook (Prospects::Possible). Many states share one, as
+    // elements kept apart (by the doublings still to write) often hold the
+    // same values: the latest answers are kept, one at each place of a
+    // table.
+    bool Hopeful(const Outlook& outlook, std::uint64_t hash)
+    {
+        Judged& judged = judged_[hash & (judged_.size() - 1)];
+        if (judged.known && judged.outlook == outlook)
+            return judged.hopeful;
+        const bool hopeful = Judge(outlook);
+        judged = {outlook, true, hopeful};
+        return hopeful;
+    }
+
+    bool Judge(const Outlook& outlook) const
+    {
+        Prospects::Standing standing;
+        standing.steps = {sort_.Depth(outlook.sort), outlook.m};
+        standing.sortNext = sort_.Next(outlook.sort);
+        standing.values = outlook.values;
+        // The multiply worker's next step, when it writes a doubled value.
+        if (const auto [doubled, j] = multiply_.writeAt[outlook.m]; doubled >= 0) {
+            standing.multiplyNext.kind = ModelStep::Write;
+            standing.multiplyNext.index = static_cast<std::uint8_t>(doubled);
+            standing.multiplyNext.value = outlook.multiplyWrites;
+        }
+        standing.sortHolds = sort_.Held(outlook.sort);
         return prospects_.Possible(standing);
     }
 
@@ -511,9 +536,7 @@ private:
     std::vector<Frame> stack_;
     std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
     struct Judged {
-        Position sort = 0;
-        std::uint32_t elements = 0;
-        std::uint16_t m = 0;
+        Outlook outlook;
         bool known = false;
         bool hopeful = false;
     };
