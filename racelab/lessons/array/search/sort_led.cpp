@@ -192,33 +192,31 @@ public:
             State next;
             if (!Step(records_[from].state, taken, next))
                 continue;
+            // A state that cannot print the rest of the text is not
+            // searched, nor is one reached before with no more multiply
+            // steps taken, hopeful or not: only at the limit does its hope
+            // count, as a hopeful step there ends the search. Its hope is
+            // asked first, as the answer is nearly always kept from before
+            // and rules out most states; the table of states, whose look-up
+            // nearly always misses the cache, is asked only of the others.
+            if (!Hopeful(OutlookOf(next, taken)))
+                continue;
             const std::uint64_t hash = next.Hash();
-            // Both look-ups below nearly always miss the cache: together.
-            table_.Prefetch(hash);
-            const Outlook outlook = OutlookOf(next, taken);
-            const std::uint64_t outlookHash = outlook.Hash();
-            __builtin_prefetch(&judged_[outlookHash & (judged_.size() - 1)]);
-            // A state reached before with no more multiply steps taken is
-            // not searched again, hopeful or not: only at the limit does its
-            // hope count, as a hopeful step there ends the search.
-            const bool searched = visits_ < limit && SearchedWith(next, hash, taken);
-            if (!searched) {
-                if (!Hopeful(outlook, outlookHash))
-                    continue;
-                if (visits_ >= limit) {
-                    // The next call takes this step again, as a search
-                    // with a higher limit takes it here.
-                    --frame.next;
-                    result.ended = SortLedResult::Ended::Limit;
-                    break;
-                }
-                const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
-                if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
-                    ++visits_;
-                    const auto begin = static_cast<std::uint32_t>(moves_.size());
-                    Moves(at);
-                    stack_.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
-                }
+            if (visits_ < limit && SearchedWith(next, hash, taken))
+                continue;
+            if (visits_ >= limit) {
+                // The next call takes this step again, as a search with a
+                // higher limit takes it here.
+                --frame.next;
+                result.ended = SortLedResult::Ended::Limit;
+                break;
+            }
+            const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
+            if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
+                ++visits_;
+                const auto begin = static_cast<std::uint32_t>(moves_.size());
+                Moves(at);
+                stack_.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
             }
         }
         if (stack_.empty())
@@ -432,13 +430,12 @@ private:
     }
 
     // Whether the rest of the text can still be printed from a state with
-    // this outlook (Prospects::Possible). Many states share one, as
-    // elements kept apart (by the doublings still to write) often hold the
-    // same values: the latest answers are kept, one at each place of a
-    // table.
-    bool Hopeful(const Outlook& outlook, std::uint64_t hash)
+    // this outlook (Prospects::Possible). Many states share one, the same
+    // values in other elements: the latest answers are kept, one at each
+    // place of a table.
+    bool Hopeful(const Outlook& outlook)
     {
-        Judged& judged = judged_[hash & (judged_.size() - 1)];
+        Judged& judged = judged_[outlook.Hash() & (judged_.size() - 1)];
         if (judged.known && judged.outlook == outlook)
             return judged.hopeful;
         const bool hopeful = Judge(outlook);
