@@ -30,10 +30,14 @@ struct MultiplySteps {
     std::array<std::uint32_t, kArraySize> printRead{};        // its print read of each element
     std::array<int, kArraySize> elementOfSlot{};  // the element each printed value reads
     std::vector<WorkerShape::Insertion> insertions;
-    // By element and number of steps taken: how many of its doublings have
-    // written. Asked of every element in every state, it saves a walk
-    // through the doublings.
-    std::array<std::vector<std::uint8_t>, kArraySize> writtenBefore;
+    // By number of steps taken and element, at m * kArraySize + x: how many
+    // of the element's doublings have written. Asked of every element in
+    // every state, it saves a walk through the doublings.
+    std::vector<std::uint8_t> writtenBefore;
+    // By number of steps taken: a bit for each element whose print read is
+    // among them. Asked at every step of the sort, it saves a look at each
+    // element.
+    std::vector<std::uint16_t> printedBefore;
     // By step: the element the step writes doubled and the doubling's
     // number among the element's, or -1 for a step that writes none.
     std::vector<std::pair<int, std::size_t>> writeAt;
@@ -52,12 +56,15 @@ struct MultiplySteps {
             printRead[element] = shape.printReads[slot].step;
             elementOfSlot[slot] = shape.printReads[slot].element;
         }
-        for (std::size_t x = 0; x < kArraySize; ++x) {
-            writtenBefore[x].assign(count + 1, 0);
-            for (std::uint32_t m = 0; m <= count; ++m)
+        writtenBefore.assign((count + 1) * kArraySize, 0);
+        printedBefore.assign(count + 1, 0);
+        for (std::uint32_t m = 0; m <= count; ++m)
+            for (std::size_t x = 0; x < kArraySize; ++x) {
                 for (const Doubling& doubling : doublings[x])
-                    writtenBefore[x][m] += doubling.write < m ? 1 : 0;
-        }
+                    writtenBefore[m * kArraySize + x] += doubling.write < m ? 1 : 0;
+                if (printRead[x] < m)
+                    printedBefore[m] = static_cast<std::uint16_t>(printedBefore[m] | 1u << x);
+            }
     }
 };
 
@@ -261,7 +268,7 @@ private:
             value = element.pendingValue;
             next = j + 1;
         }
-        const std::size_t written = multiply_.writtenBefore[x][m];
+        const std::size_t written = multiply_.writtenBefore[m * kArraySize + x];
         return written > next ? Doubled(value, written - next) : value;
     }
 
@@ -312,9 +319,10 @@ private:
     // what the elements hold, and its insertions continue the text.
     bool Advance(State& state, std::uint32_t m)
     {
+        if ((multiply_.printedBefore[m] & ~state.readMask) == 0)
+            return true;  // no print read to take: as at most steps
         const Elements& elements = elements_[state.elements];
         Reads reads = reads_[state.reads];
-        bool read = false;
         for (std::size_t x = 0; x < kArraySize; ++x) {
             const std::uint32_t step = multiply_.printRead[x];
             if ((state.readMask & (1u << x)) != 0 || step >= m)
@@ -324,10 +332,8 @@ private:
                 return false;
             reads[x] = value;
             state.readMask = static_cast<std::uint16_t>(state.readMask | (1u << x));
-            read = true;
         }
-        if (read)
-            state.reads = reads_.Intern(reads);
+        state.reads = reads_.Intern(reads);
         return true;
     }
 
