@@ -104,48 +104,9 @@ public:
     // goal has fewer preemptions than `reached`.
     Ended Fewest(std::size_t limit, std::vector<Worker>& choices, int& reached)
     {
-        Start(limit, false);
-        std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, 0}};
-        reached = 0;
-        while (!queue.empty()) {
-            const auto [index, cost] = queue.front();
-            queue.pop_front();
-            if (records_[index].cost < cost)
-                continue;  // reached more cheaply since
-            reached = cost;
-            if (records_[index].hopeless)
-                continue;
-            if (IsGoal(records_[index])) {
-                choices = Path(index);
-                return Ended::Found;
-            }
-            const Record from = records_[index];
-            for (const Worker worker : Order(from, 0)) {
-                Record to;
-                if (!Take(from, worker, to))
-                    continue;
-                to.parent = index;
-                to.cost = static_cast<std::uint16_t>(cost + (IsPreemption(from, worker) ? 1 : 0));
-                const auto [at, added] = Add(to);
-                if (at == kFull)
-                    return Ended::Limit;
-                if (!added) {
-                    if (records_[at].cost <= to.cost)
-                        continue;
-                    records_[at].cost = to.cost;
-                    records_[at].parent = to.parent;
-                    records_[at].chosen = to.chosen;
-                }
-                if (records_[at].hopeless)
-                    continue;
-                if (to.cost == cost)
-                    queue.emplace_front(at, to.cost);
-                else
-                    queue.emplace_back(at, to.cost);
-            }
-            Measure(queue.size() * sizeof(queue.front()));
-        }
-        return Ended::Exhausted;
+        const Ended ended = BreadthFirst(limit, choices, reached);
+        Measure(queueBytes_);
+        return ended;
     }
 
     // Depth first, over every state once, the worker that ran last first,
@@ -210,10 +171,66 @@ public:
 private:
     static constexpr std::uint32_t kFull = 0xFFFFFFFF;
 
+    // Fewest() but for measuring what it takes.
+    Ended BreadthFirst(std::size_t limit, std::vector<Worker>& choices, int& reached)
+    {
+        Start(limit, false);
+        std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, 0}};
+        reached = 0;
+        while (!queue.empty()) {
+            const auto [index, cost] = queue.front();
+            queue.pop_front();
+            if (records_[index].cost < cost)
+                continue;  // reached more cheaply since
+            reached = cost;
+            if (records_[index].hopeless)
+                continue;
+            if (IsGoal(records_[index])) {
+                choices = Path(index);
+                return Ended::Found;
+            }
+            const Record from = records_[index];
+            for (const Worker worker : Order(from, 0)) {
+                Record to;
+                if (!Take(from, worker, to))
+                    continue;
+                to.parent = index;
+                to.cost = static_cast<std::uint16_t>(cost + (IsPreemption(from, worker) ? 1 : 0));
+                const auto [at, added] = Add(to);
+                if (at == kFull)
+                    return Ended::Limit;
+                if (!added) {
+                    if (records_[at].cost <= to.cost)
+                        continue;
+                    records_[at].cost = to.cost;
+                    records_[at].parent = to.parent;
+                    records_[at].chosen = to.chosen;
+                }
+                if (records_[at].hopeless)
+                    continue;
+                if (to.cost == cost)
+                    queue.emplace_front(at, to.cost);
+                else
+                    queue.emplace_back(at, to.cost);
+            }
+            queueBytes_ = std::max(queueBytes_, queue.size() * sizeof(queue.front()));
+        }
+        return Ended::Exhausted;
+    }
+
     // Depth first until `atGoal` says to stop at a goal; or on from where
     // the states and the stack in hand stopped at a lower limit.
     template <class AtGoal>
     Ended DepthFirst(std::size_t limit, std::uint64_t seed, bool resume, const AtGoal& atGoal)
+    {
+        const Ended ended = DepthFirstSteps(limit, seed, resume, atGoal);
+        Measure(0);
+        return ended;
+    }
+
+    // DepthFirst() but for measuring what it takes.
+    template <class AtGoal>
+    Ended DepthFirstSteps(std::size_t limit, std::uint64_t seed, bool resume, const AtGoal& atGoal)
     {
         if (resume) {
             limit_ = limit;
@@ -243,7 +260,6 @@ private:
             }
             if (added)
                 stack_.emplace_back(at, 0);
-            Measure(0);
         }
         return Ended::Exhausted;
     }
@@ -394,6 +410,9 @@ private:
             stack_.capacity() * sizeof(stack_.front());
     }
 
+    // What the search takes, at the end of a search: nothing it holds
+    // shrinks while it runs, but the queue of the breadth-first search,
+    // whose largest size counts.
     void Measure(std::size_t extra)
     {
         const std::size_t now = WalkBytes() + KeptBytes() + arrays_.MemoryBytes() +
@@ -417,6 +436,7 @@ private:
     };
     Walk kept_;
     std::size_t runStates_ = 0;
+    std::size_t queueBytes_ = 0;
     Pool<Values, ValuesHash> arrays_;
     std::uint64_t states_ = 0;
     std::size_t memory_ = 0;
