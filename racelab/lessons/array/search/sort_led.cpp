@@ -538,7 +538,8 @@ private:
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
     std::vector<Frame> stack_;
     std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
-    struct Judged {
+    // One to a cache line, so that a look-up reads one line rather than two.
+    struct alignas(64) Judged {
         Outlook outlook;
         bool known = false;
         bool hopeful = false;
