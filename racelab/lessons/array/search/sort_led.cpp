@@ -436,9 +436,10 @@ private:
     }
 
     // Whether the rest of the text can still be printed from a state with
-    // this outlook (Prospects::Possible). Many states share one, the same
-    // values in other elements: the latest answers are kept, one at each
-    // place of a table.
+    // this outlook (Prospects::Possible). Many states share one, as
+    // elements kept apart (by the doublings still to write) often hold the
+    // same values: the latest answers are kept, one at each place of a
+    // table.
     bool Hopeful(const Outlook& outlook)
     {
         Judged& judged = judged_[outlook.Hash() & (judged_.size() - 1)];
