@@ -12,7 +12,10 @@
 #include "array_placements.h"
 #include "execution/execution.h"
 #include "exploration.h"
+#include "lessons/array/search/shapes.h"
+#include "lessons/array/search/sort_led.h"
 #include "lessons/array/search/text_search.h"
+#include "lessons/array/search/text_split.h"
 #include "schedules.h"
 
 namespace {
@@ -131,6 +134,51 @@ TEST(SearchTest, FindsTheScheduleOfRunsThatTakeTurnsAtAlmostEveryStep)
         ASSERT_TRUE(found.schedule.has_value());
         CheckFoundOrBound(output, found);
     }
+}
+
+// The search led by the sort, stopped at a limit and gone on with higher
+// ones, comes at each limit to the end that a search begun afresh with
+// that limit comes to: the same schedule, or none, after the same count of
+// states. Texts of random runs, in the search's own order and another,
+// each limit passed on the way to the schedule or to the end.
+TEST(SearchTest, TheSearchLedByTheSortGoesOnAsIfItBeganAfresh)
+{
+    const std::vector<std::size_t> limits{1, 40, 300, 2'000, 9'000, 40'000};
+    std::mt19937 random(23);
+    int stopped = 0;
+    int found = 0;
+    for (int i = 0; i < LightOrFull(4, 10); ++i) {
+        const auto [made, output] = RandomRun(random, i % 2 == 0);
+        const TextSplit split(output, WorkerShapes());
+        ASSERT_TRUE(split.Possible());
+        const auto ways = split.Ways(4096);
+        const Prospects prospects =
+            ways ? Prospects(*ways, WorkerShapes()) : Prospects(split, WorkerShapes());
+        for (const std::uint64_t seed : {0u, 5u}) {
+            SCOPED_TRACE(Named(made) + " seed " + std::to_string(seed));
+            SortLedSearch search(SetupOf("none"), output, prospects, seed);
+            std::uint64_t searched = 0;
+            for (const std::size_t limit : limits) {
+                SCOPED_TRACE(limit);
+                const SortLedResult goneOn = search.Run(limit);
+                const SortLedResult afresh =
+                    SearchLedBySort(SetupOf("none"), output, prospects, limit, seed);
+                EXPECT_EQ(goneOn.ended, afresh.ended);
+                EXPECT_EQ(goneOn.choices, afresh.choices);
+                EXPECT_EQ(goneOn.states, afresh.states);
+                EXPECT_EQ(goneOn.states, searched + goneOn.newStates);
+                searched = goneOn.states;
+                if (goneOn.ended != SortLedResult::Ended::Limit) {
+                    found += goneOn.ended == SortLedResult::Ended::Found ? 1 : 0;
+                    break;
+                }
+                ++stopped;
+            }
+        }
+    }
+    // Most stop at some limits before they come to a schedule.
+    EXPECT_GT(stopped, 2 * LightOrFull(4, 10));
+    EXPECT_GT(found, 0);
 }
 
 // What one worker did in a run, step by step: the element it read or

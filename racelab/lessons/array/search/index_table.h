@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,13 @@ class IndexTable {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
+    // Brings the slot where a look-up of the hash begins towards the cache,
+    // for a look-up soon after: the table is larger than the caches, and
+    // that slot is nearly always a miss.
+    void Prefetch(std::uint64_t hash) const
+    {
+        __builtin_prefetch(&slots_[(hash >> 32) & (slots_.size() - 1)]);
+    }
     // The number of the entry equal to the one looked for; kNone if none.
     template <class Equal>
     std::uint32_t Find(std::uint64_t hash, const Equal& equal) const
@@ -84,7 +92,9 @@ private:
 // Values kept once each and known by their number, such as the arrays a
 // search reaches: a state then holds the number, not the value. Each
 // value's hash is kept beside it, for a value made from it by a change
-// whose effect on the hash is known.
+// whose effect on the hash is known. The values lie in blocks of a fixed
+// size: a pool that grows never moves them (so a value once had stays
+// where it is), and takes no more than one block beyond what it holds.
 template <class Value, class Hash>
 class Pool {
 public:
@@ -92,27 +102,43 @@ public:
     // With the value's hash, Hash{}(value), known already.
     std::uint32_t Intern(const Value& value, std::uint64_t hash)
     {
-        const auto candidate = static_cast<std::uint32_t>(values_.size());
+        const auto candidate = static_cast<std::uint32_t>(size_);
         const auto [index, added] =
-            table_.Insert(candidate, hash, [&](std::uint32_t i) { return values_[i] == value; });
+            table_.Insert(candidate, hash, [&](std::uint32_t i) { return At(i).value == value; });
         if (added) {
-            values_.push_back(value);
-            hashes_.push_back(hash);
+            if (size_ % kBlock == 0)
+                blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlock));
+            blocks_.back()[size_ % kBlock] = {value, hash};
+            ++size_;
         }
         return index;
     }
-    const Value& operator[](std::uint32_t index) const { return values_[index]; }
-    std::uint64_t HashOf(std::uint32_t index) const { return hashes_[index]; }
-    std::size_t Size() const { return values_.size(); }
+    // For an Intern() of a value with this hash soon after.
+    void Prefetch(std::uint64_t hash) const { table_.Prefetch(hash); }
+    const Value& operator[](std::uint32_t index) const { return At(index).value; }
+    std::uint64_t HashOf(std::uint32_t index) const { return At(index).hash; }
+    std::size_t Size() const { return size_; }
     std::size_t MemoryBytes() const
     {
-        return values_.capacity() * sizeof(Value) + hashes_.capacity() * sizeof(std::uint64_t) +
-            table_.MemoryBytes();
+        return blocks_.size() * kBlock * sizeof(Entry) +
+            blocks_.capacity() * sizeof(std::unique_ptr<Entry[]>) + table_.MemoryBytes();
     }
 
 private:
-    std::vector<Value> values_;
-    std::vector<std::uint64_t> hashes_;
+    struct Entry {
+        Value value;
+        std::uint64_t hash;
+    };
+    static constexpr std::size_t kBlockBits = 10;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+
+    const Entry& At(std::uint32_t index) const
+    {
+        return blocks_[index >> kBlockBits][index & (kBlock - 1)];
+    }
+
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t size_ = 0;
     IndexTable table_;
 };
 

@@ -85,18 +85,6 @@ void WorkerPositions::Remember(const Transition& transition)
     after_[at] = transition;
 }
 
-void WorkerPositions::Held(Position position, std::vector<std::uint32_t>& into) const
-{
-    const Place& place = positions_[position];
-    for (const Taken& taken : place.kept)
-        if (taken.kind == ModelStep::Read)
-            into.push_back(taken.value);
-    const auto steps = model_.Steps(place.node);
-    for (std::size_t at = place.offset; at < steps.size(); ++at)
-        if (steps[at].kind == ModelStep::Write)
-            into.push_back(steps[at].value);
-}
-
 std::string WorkerPositions::Inserted(Position position) const
 {
     const Place& place = positions_[position];
@@ -117,7 +105,8 @@ std::size_t WorkerPositions::MemoryBytes() const
         keep_ * sizeof(Taken) * positions_.size() + keyBytes_ +
         byKey_.size() * (sizeof(std::string) + sizeof(Position) + kEntry) +
         byKey_.bucket_count() * sizeof(void*) + next_.capacity() * sizeof(ModelStep) +
-        after_.capacity() * sizeof(Transition);
+        after_.capacity() * sizeof(Transition) +
+        (held_.capacity() + heldFrom_.capacity()) * sizeof(std::uint32_t);
 }
 
 WorkerPositions::Position WorkerPositions::Intern(Place place)
@@ -160,6 +149,14 @@ WorkerPositions::Position WorkerPositions::Add(std::string key, Place place)
         byKey_.try_emplace(std::move(key), static_cast<Position>(positions_.size()));
     if (added) {
         next_.push_back(model_.Steps(place.node)[place.offset]);
+        for (const Taken& taken : place.kept)
+            if (taken.kind == ModelStep::Read)
+                held_.push_back(taken.value);
+        const auto steps = model_.Steps(place.node);
+        for (std::size_t at = place.offset; at < steps.size(); ++at)
+            if (steps[at].kind == ModelStep::Write)
+                held_.push_back(steps[at].value);
+        heldFrom_.push_back(static_cast<std::uint32_t>(held_.size()));
         positions_.push_back(std::move(place));
         keyBytes_ += bytes;
     }

@@ -12,6 +12,7 @@
 // many histories into few positions.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +48,11 @@ public:
     std::string_view Text(const ModelStep& step) const { return model_.Text(step); }
     // The values the worker has read or made and may still write or print:
     // those its kept steps read, and those its recorded steps will write.
-    void Held(Position position, std::vector<std::uint32_t>& into) const;
+    std::span<const std::uint32_t> Held(Position position) const
+    {
+        return std::span<const std::uint32_t>(held_).subspan(
+            heldFrom_[position], heldFrom_[position + 1] - heldFrom_[position]);
+    }
     // Exact positions only: what the worker inserted on its way here.
     std::string Inserted(Position position) const;
 
@@ -94,6 +99,10 @@ private:
     // rather than three.
     std::vector<ModelStep> next_;
     std::vector<Transition> after_ = std::vector<Transition>(16);
+    // Held() of each position, asked in every state the searches judge:
+    // those of position p from heldFrom_[p] to heldFrom_[p + 1].
+    std::vector<std::uint32_t> held_;
+    std::vector<std::uint32_t> heldFrom_ = std::vector<std::uint32_t>(1, 0);
     std::size_t transitions_ = 0;
 };
 

@@ -110,6 +110,51 @@ void Prospects::Prepare()
             std::find_if(reads_.begin(), reads_.end(),
                          [&](const Read& read) { return read.element >= static_cast<int>(e); }) -
             reads_.begin());
+
+    doublingsFromOn_.assign((steps + 2) * (kArraySize + 1), 0);
+    for (std::uint32_t m = 0; m <= steps + 1; ++m)
+        for (std::size_t p = kArraySize; p-- > 0;)
+            doublingsFromOn_[m * (kArraySize + 1) + p] = static_cast<std::uint16_t>(
+                doublingsFromOn_[m * (kArraySize + 1) + p + 1] + doublingsFrom_[p][m]);
+
+    for (std::size_t i = 0; i < reads_.size(); ++i) {
+        const Read& read = reads_[i];
+        Coming coming;
+        coming.step = read.step;
+        coming.read = static_cast<std::uint16_t>(i);
+        coming.element = static_cast<std::uint8_t>(read.element);
+        coming.one = read.lineages.size() == 1;
+        if (coming.one)
+            coming.only = read.lineages[0];
+        coming_[read.worker].push_back(coming);
+    }
+    for (const Worker worker : {kSort, kMultiply}) {
+        auto& coming = coming_[worker];
+        std::stable_sort(coming.begin(), coming.end(),
+                         [](const Coming& a, const Coming& b) { return a.step < b.step; });
+        const std::uint32_t last = coming.empty() ? 0 : coming.back().step;
+        auto& from = comingFrom_[worker];
+        for (std::uint32_t s = 0; s <= last + 1; ++s)
+            from.push_back(static_cast<std::uint16_t>(
+                std::lower_bound(
+                    coming.begin(), coming.end(), s,
+                    [](const Coming& c, std::uint32_t step) { return c.step < step; }) -
+                coming.begin()));
+    }
+}
+
+std::span<const Prospects::Coming> Prospects::ComingReads(std::size_t worker,
+                                                          std::uint32_t steps) const
+{
+    const auto& from = comingFrom_[worker];
+    const std::size_t begin = steps < from.size() ? from[steps] : coming_[worker].size();
+    return std::span<const Coming>(coming_[worker]).subspan(begin);
+}
+
+std::size_t Prospects::DoublingsFromOn(std::size_t element, std::uint32_t steps) const
+{
+    const std::size_t rows = doublingsFromOn_.size() / (kArraySize + 1);
+    return doublingsFromOn_[std::min<std::size_t>(steps, rows - 1) * (kArraySize + 1) + element];
 }
 
 std::span<const Prospects::Read> Prospects::Reads(int first, int end) const
@@ -255,28 +300,34 @@ bool Prospects::LineagesRemain(const Standing& standing, int passesDone) const
         return lineage.doublings - most;
     };
     std::array<int, kArraySize> needed{};
-    for (const Read& read : Reads(passesDone, steps::kElements)) {
-        if (read.step < standing.steps[read.worker])
-            continue;
-        int fewest = kDoublings + 1;
-        int origin = -1;  // the one lineage that can give it, if one
-        for (const Lineage& lineage : read.lineages)
-            if (const auto need = needs(lineage)) {
-                fewest = std::min(fewest, *need);
-                origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
+    for (const std::size_t worker : {kSort, kMultiply})
+        for (const Coming& coming : ComingReads(worker, standing.steps[worker])) {
+            if (coming.element < passesDone)
+                continue;
+            if (coming.one) {
+                const Lineage& lineage = coming.only;
+                const auto need = needs(lineage);
+                if (!need)
+                    return false;
+                needed[lineage.origin] = std::max(needed[lineage.origin], *need);
+                continue;
             }
-        if (origin == -1)
-            return false;
-        if (origin >= 0)
-            needed[static_cast<std::size_t>(origin)] =
-                std::max(needed[static_cast<std::size_t>(origin)], fewest);
-    }
-    std::size_t coming = 0;
+            int fewest = kDoublings + 1;
+            int origin = -1;  // the one lineage that can give it, if one
+            for (const Lineage& lineage : reads_[coming.read].lineages)
+                if (const auto need = needs(lineage)) {
+                    fewest = std::min(fewest, *need);
+                    origin = origin == -1 || origin == lineage.origin ? lineage.origin : -2;
+                }
+            if (origin == -1)
+                return false;
+            if (origin >= 0)
+                needed[static_cast<std::size_t>(origin)] =
+                    std::max(needed[static_cast<std::size_t>(origin)], fewest);
+        }
     const std::uint32_t after =
         next.kind == ModelStep::Write ? standing.steps[1] + 1 : standing.steps[1];
-    for (std::size_t element = static_cast<std::size_t>(passesDone); element < kArraySize;
-         ++element)
-        coming += DoublingsFrom(element, after);
+    const std::size_t coming = DoublingsFromOn(static_cast<std::size_t>(passesDone), after);
     int sum = 0;
     for (const int need : needed)
         sum += need;

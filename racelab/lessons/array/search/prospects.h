@@ -86,6 +86,26 @@ private:
     // of its doublings of the element are still to be written.
     std::array<std::vector<std::uint8_t>, kArraySize> doublingsFrom_;
     std::size_t DoublingsFrom(std::size_t element, std::uint32_t steps) const;
+    // By number of steps the multiply worker has taken and element p: how
+    // many of its doublings of the elements from p on are still to be
+    // written, (kArraySize + 1) to a number of steps.
+    std::vector<std::uint16_t> doublingsFromOn_;
+    std::size_t DoublingsFromOn(std::size_t element, std::uint32_t steps) const;
+
+    // A read of reads_ as the checks of the reads still to come walk them,
+    // with the one way its values come about where there is one.
+    struct Coming {
+        std::uint32_t step = 0;
+        std::uint16_t read = 0;  // in reads_
+        std::uint8_t element = 0;
+        bool one = false;  // its allowed values come about in one way only: `only`
+        Lineage only;
+    };
+    // By worker, its reads in the order of their steps; and by number of
+    // steps it has taken, where those still to come begin.
+    std::array<std::vector<Coming>, 2> coming_;
+    std::array<std::vector<std::uint16_t>, 2> comingFrom_;
+    std::span<const Coming> ComingReads(std::size_t worker, std::uint32_t steps) const;
 };
 
 }  // namespace racelab::array_lesson

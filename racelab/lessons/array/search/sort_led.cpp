@@ -30,10 +30,14 @@ struct MultiplySteps {
     std::array<std::uint32_t, kArraySize> printRead{};        // its print read of each element
     std::array<int, kArraySize> elementOfSlot{};  // the element each printed value reads
     std::vector<WorkerShape::Insertion> insertions;
-    // By element and number of steps taken: how many of its doublings have
-    // written. Asked of every element in every state, it saves a walk
-    // through the doublings.
-    std::array<std::vector<std::uint8_t>, kArraySize> writtenBefore;
+    // By number of steps taken and element, at m * kArraySize + x: how many
+    // of the element's doublings have written. Asked of every element in
+    // every state, it saves a walk through the doublings.
+    std::vector<std::uint8_t> writtenBefore;
+    // By number of steps taken: a bit for each element whose print read is
+    // among them. Asked at every step of the sort, it saves a look at each
+    // element.
+    std::vector<std::uint16_t> printedBefore;
     // By step: the element the step writes doubled and the doubling's
     // number among the element's, or -1 for a step that writes none.
     std::vector<std::pair<int, std::size_t>> writeAt;
@@ -52,12 +56,15 @@ struct MultiplySteps {
             printRead[element] = shape.printReads[slot].step;
             elementOfSlot[slot] = shape.printReads[slot].element;
         }
-        for (std::size_t x = 0; x < kArraySize; ++x) {
-            writtenBefore[x].assign(count + 1, 0);
-            for (std::uint32_t m = 0; m <= count; ++m)
+        writtenBefore.assign((count + 1) * kArraySize, 0);
+        printedBefore.assign(count + 1, 0);
+        for (std::uint32_t m = 0; m <= count; ++m)
+            for (std::size_t x = 0; x < kArraySize; ++x) {
                 for (const Doubling& doubling : doublings[x])
-                    writtenBefore[x][m] += doubling.write < m ? 1 : 0;
-        }
+                    writtenBefore[m * kArraySize + x] += doubling.write < m ? 1 : 0;
+                if (printRead[x] < m)
+                    printedBefore[m] = static_cast<std::uint16_t>(printedBefore[m] | 1u << x);
+            }
     }
 };
 
@@ -116,6 +123,27 @@ struct State {
     }
 };
 
+// What Prospects::Possible judges a state by: where the sort stands, the
+// multiply steps taken, the values in the array, and what the multiply
+// worker's next step writes, when it writes a doubled value (the step
+// follows from the steps taken).
+struct Outlook {
+    std::array<std::uint32_t, kArraySize> values{};
+    Position sort = WorkerPositions::kStart;
+    std::uint32_t multiplyWrites = 0;
+    std::uint16_t m = 0;
+
+    bool operator==(const Outlook&) const = default;
+    std::uint64_t Hash() const
+    {
+        static_assert(kArraySize % 2 == 0, "the values are mixed in pairs");
+        std::uint64_t h = detail::Mix((static_cast<std::uint64_t>(sort) << 32) | m);
+        for (std::size_t x = 0; x < kArraySize; x += 2)
+            h = detail::Mix(h ^ ((static_cast<std::uint64_t>(values[x]) << 32) | values[x + 1]));
+        return detail::Mix(h ^ multiplyWrites);
+    }
+};
+
 struct Record {
     State state;
     std::uint32_t parent = 0;
@@ -134,22 +162,27 @@ struct Frame {
 
 class Search {
 public:
-    Search(const Setup& setup, const std::string& text, const Prospects& prospects)
+    Search(const Setup& setup, const std::string& text, const Prospects& prospects,
+           std::uint64_t seed)
         : sort_(setup, kSort), multiply_(WorkerShapes()[kMultiply]), text_(text),
-          prospects_(prospects)
+          prospects_(prospects), seed_(seed)
     {
     }
 
-    SortLedResult Run(std::size_t limit, std::uint64_t seed)
+    // Searches on until the limit, from where the last call stopped.
+    SortLedResult Run(std::size_t limit)
     {
         SortLedResult result;
-        const State start = Start();
-        Add(start, start.Hash(), 0, 0, false);
-        std::vector<Frame> stack{Frame{0, 0, 0, 0}};
-        Moves(0, seed);
-        stack.back().end = static_cast<std::uint32_t>(moves_.size());
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
+        const std::uint64_t before = visits_;
+        if (stack_.empty() && records_.empty()) {
+            const State start = Start();
+            Add(start, start.Hash(), 0, 0, false);
+            stack_.push_back(Frame{0, 0, 0, 0});
+            Moves(0);
+            stack_.back().end = static_cast<std::uint32_t>(moves_.size());
+        }
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
             const std::uint32_t index = frame.index;
             if (frame.next == frame.begin && IsGoal(index)) {
                 result.ended = SortLedResult::Ended::Found;
@@ -158,7 +191,7 @@ public:
             }
             if (frame.next == frame.end) {
                 moves_.resize(frame.begin);
-                stack.pop_back();
+                stack_.pop_back();
                 continue;
             }
             const std::uint32_t taken = moves_[frame.next++];
@@ -166,33 +199,47 @@ public:
             State next;
             if (!Step(records_[from].state, taken, next))
                 continue;
+            // A state that cannot print the rest of the text is not
+            // searched, nor is one reached before with no more multiply
+            // steps taken, hopeful or not: only at the limit does its hope
+            // count, as a hopeful step there ends the search. Its hope is
+            // asked first, as the answer is nearly always kept from before
+            // and rules out most states; the table of states, whose look-up
+            // nearly always misses the cache, is asked only of the others.
+            if (!Hopeful(OutlookOf(next, taken)))
+                continue;
             const std::uint64_t hash = next.Hash();
-            // A state reached before with no more multiply steps taken is
-            // not searched again, hopeful or not: only at the limit does its
-            // hope count, as a hopeful step there ends the search.
-            const bool searched = visits_ < limit && SearchedWith(next, hash, taken);
-            if (!searched) {
-                if (!Hopeful(next, taken))
-                    continue;
-                if (visits_ >= limit) {
-                    result.ended = SortLedResult::Ended::Limit;
-                    break;
-                }
-                const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
-                if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
-                    ++visits_;
-                    const auto begin = static_cast<std::uint32_t>(moves_.size());
-                    Moves(at, seed);
-                    stack.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
-                }
+            if (visits_ < limit && SearchedWith(next, hash, taken))
+                continue;
+            if (visits_ >= limit) {
+                // The next call takes this step again, as a search with a
+                // higher limit takes it here.
+                --frame.next;
+                result.ended = SortLedResult::Ended::Limit;
+                break;
             }
-            memory_ = std::max(memory_, MemoryBytes(stack.capacity()));
+            const bool stepped = sort_.Next(records_[from].state.sort).kind != ModelStep::End;
+            if (const auto [at, changed] = Add(next, hash, from, taken, stepped); changed) {
+                ++visits_;
+                const auto begin = static_cast<std::uint32_t>(moves_.size());
+                Moves(at);
+                stack_.push_back({at, begin, begin, static_cast<std::uint32_t>(moves_.size())});
+            }
         }
-        if (stack.empty())
+        if (stack_.empty())
             result.ended = SortLedResult::Ended::Exhausted;
         result.states = visits_;
-        result.memoryBytes = memory_;
+        result.newStates = visits_ - before;
+        // Nothing here ever shrinks: the most it took is what it takes now.
+        result.memoryBytes = MemoryBytes();
         return result;
+    }
+
+    std::size_t MemoryBytes() const
+    {
+        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() + sort_.MemoryBytes() +
+            elements_.MemoryBytes() + reads_.MemoryBytes() + judged_.capacity() * sizeof(Judged) +
+            stack_.capacity() * sizeof(Frame) + moves_.capacity() * sizeof(std::uint32_t);
     }
 
 private:
@@ -221,14 +268,14 @@ private:
             value = element.pendingValue;
             next = j + 1;
         }
-        const std::size_t written = multiply_.writtenBefore[x][m];
+        const std::size_t written = multiply_.writtenBefore[m * kArraySize + x];
         return written > next ? Doubled(value, written - next) : value;
     }
 
     // The numbers of multiply steps that the sort's next step can follow,
     // fewest first: each a different outcome, from `least` on. With a seed,
     // some states try them the other way round. Appended to moves_.
-    void Moves(std::uint32_t index, std::uint64_t seed)
+    void Moves(std::uint32_t index)
     {
         const Record& record = records_[index];
         const ModelStep step = sort_.Next(record.state.sort);
@@ -264,7 +311,7 @@ private:
         const auto first = moves_.begin() + static_cast<std::ptrdiff_t>(begin);
         std::sort(first, moves_.end());
         moves_.erase(std::unique(first, moves_.end()), moves_.end());
-        if (seed != 0 && detail::Mix(record.state.Hash() ^ seed) % 8 == 0)
+        if (seed_ != 0 && detail::Mix(record.state.Hash() ^ seed_) % 8 == 0)
             std::reverse(moves_.begin() + static_cast<std::ptrdiff_t>(begin), moves_.end());
     }
 
@@ -272,9 +319,10 @@ private:
     // what the elements hold, and its insertions continue the text.
     bool Advance(State& state, std::uint32_t m)
     {
+        if ((multiply_.printedBefore[m] & ~state.readMask) == 0)
+            return true;  // no print read to take: as at most steps
         const Elements& elements = elements_[state.elements];
         Reads reads = reads_[state.reads];
-        bool read = false;
         for (std::size_t x = 0; x < kArraySize; ++x) {
             const std::uint32_t step = multiply_.printRead[x];
             if ((state.readMask & (1u << x)) != 0 || step >= m)
@@ -284,10 +332,8 @@ private:
                 return false;
             reads[x] = value;
             state.readMask = static_cast<std::uint16_t>(state.readMask | (1u << x));
-            read = true;
         }
-        if (read)
-            state.reads = reads_.Intern(reads);
+        state.reads = reads_.Intern(reads);
         return true;
     }
 
@@ -345,11 +391,11 @@ private:
                     written.from = static_cast<std::uint8_t>(j + 1);
             }
             elements[step.index] = written;
-            to.elements = elements_.Intern(elements,
-                                           elements_.HashOf(to.elements) ^
-                                               ElementsHash::Share(step.index, old) ^
-                                               ElementsHash::Share(step.index, written));
+            const std::uint64_t hash = elements_.HashOf(to.elements) ^
+                ElementsHash::Share(step.index, old) ^ ElementsHash::Share(step.index, written);
+            elements_.Prefetch(hash);  // while the sort steps on
             to.sort = sort_.After(from.sort, 0, released);
+            to.elements = elements_.Intern(elements, hash);
             break;
         }
         case ModelStep::Insert: {
@@ -370,46 +416,53 @@ private:
         return true;
     }
 
-    // Whether the rest of the text can still be printed from the state
-    // after m multiply steps (Prospects::Possible). That depends only on
-    // where the sort stands, the elements and m, which many states share:
-    // the latest answers are kept, one at each place of a small table.
-    bool Hopeful(const State& state, std::uint32_t m)
-    {
-        const std::uint64_t key = (static_cast<std::uint64_t>(state.sort) << 32 | state.elements) ^
-            (static_cast<std::uint64_t>(m) << 48);
-        Judged& judged = judged_[detail::Mix(key) & (judged_.size() - 1)];
-        if (judged.known && judged.sort == state.sort && judged.elements == state.elements &&
-            judged.m == m)
-            return judged.hopeful;
-        const bool hopeful = Judge(state, m);
-        judged = {state.sort, state.elements, static_cast<std::uint16_t>(m), true, hopeful};
-        return hopeful;
-    }
-
-    bool Judge(const State& state, std::uint32_t m)
+    // What the state after m multiply steps is judged by.
+    Outlook OutlookOf(const State& state, std::uint32_t m) const
     {
         const Elements& elements = elements_[state.elements];
-        std::array<std::uint32_t, kArraySize> values{};
+        Outlook outlook;
+        outlook.sort = state.sort;
+        outlook.m = static_cast<std::uint16_t>(m);
         for (std::size_t x = 0; x < kArraySize; ++x)
-            values[x] = ValueAt(elements[x], x, m);
-        Prospects::Standing standing;
-        standing.steps = {sort_.Depth(state.sort), m};
-        standing.sortNext = sort_.Next(state.sort);
-        standing.values = values;
-        // The multiply worker's next step, when it writes a doubled value.
+            outlook.values[x] = ValueAt(elements[x], x, m);
         if (const auto [doubled, j] = multiply_.writeAt[m]; doubled >= 0) {
             const auto x = static_cast<std::size_t>(doubled);
-            standing.multiplyNext.kind = ModelStep::Write;
-            standing.multiplyNext.index = static_cast<std::uint8_t>(x);
             const Element& element = elements[x];
-            standing.multiplyNext.value = element.pending == j + 1
+            outlook.multiplyWrites = element.pending == j + 1
                 ? element.pendingValue
                 : 2u * ValueAt(element, x, multiply_.doublings[x][j].read);
         }
-        held_.clear();
-        sort_.Held(state.sort, held_);
-        standing.sortHolds = held_;
+        return outlook;
+    }
+
+    // Whether the rest of the text can still be printed from a state with
+    // this outlook (Prospects::Possible). Many states share one, as
+    // elements kept apart (by the doublings still to write) often hold the
+    // same values: the latest answers are kept, one at each place of a
+    // table.
+    bool Hopeful(const Outlook& outlook)
+    {
+        Judged& judged = judged_[outlook.Hash() & (judged_.size() - 1)];
+        if (judged.known && judged.outlook == outlook)
+            return judged.hopeful;
+        const bool hopeful = Judge(outlook);
+        judged = {outlook, true, hopeful};
+        return hopeful;
+    }
+
+    bool Judge(const Outlook& outlook) const
+    {
+        Prospects::Standing standing;
+        standing.steps = {sort_.Depth(outlook.sort), outlook.m};
+        standing.sortNext = sort_.Next(outlook.sort);
+        standing.values = outlook.values;
+        // The multiply worker's next step, when it writes a doubled value.
+        if (const auto [doubled, j] = multiply_.writeAt[outlook.m]; doubled >= 0) {
+            standing.multiplyNext.kind = ModelStep::Write;
+            standing.multiplyNext.index = static_cast<std::uint8_t>(doubled);
+            standing.multiplyNext.value = outlook.multiplyWrites;
+        }
+        standing.sortHolds = sort_.Held(outlook.sort);
         return prospects_.Possible(standing);
     }
 
@@ -474,33 +527,25 @@ private:
         return choices;
     }
 
-    std::size_t MemoryBytes(std::size_t frames) const
-    {
-        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() + sort_.MemoryBytes() +
-            elements_.MemoryBytes() + reads_.MemoryBytes() + judged_.capacity() * sizeof(Judged) +
-            frames * sizeof(Frame) + moves_.capacity() * sizeof(std::uint32_t);
-    }
-
     WorkerPositions sort_;
     MultiplySteps multiply_;
     const std::string& text_;
     const Prospects& prospects_;
+    std::uint64_t seed_;
     std::vector<Record> records_;
     IndexTable table_;
     Pool<Elements, ElementsHash> elements_;
     Pool<Reads, ValuesHash> reads_;
     std::uint64_t visits_ = 0;  // states searched, a state searched again counted again
-    std::vector<std::uint32_t> held_;
+    std::vector<Frame> stack_;
     std::vector<std::uint32_t> moves_;  // of the states on the stack, in its order
-    struct Judged {
-        Position sort = 0;
-        std::uint32_t elements = 0;
-        std::uint16_t m = 0;
+    // One to a cache line, so that a look-up reads one line rather than two.
+    struct alignas(64) Judged {
+        Outlook outlook;
         bool known = false;
         bool hopeful = false;
     };
     std::vector<Judged> judged_ = std::vector<Judged>(std::size_t{1} << 16);
-    std::size_t memory_ = 0;
 };
 
 }  // namespace
@@ -516,11 +561,33 @@ bool TakesLocks(const Setup& setup)
                        [](const Event& event) { return event.locksTaken != 0; });
 }
 
+class SortLedSearch::Impl : public Search {
+public:
+    using Search::Search;
+};
+
+SortLedSearch::SortLedSearch(const Setup& setup, const std::string& text,
+                             const Prospects& prospects, std::uint64_t seed)
+    : impl_(std::make_unique<Impl>(setup, text, prospects, seed))
+{
+}
+
+SortLedSearch::~SortLedSearch() = default;
+
+SortLedResult SortLedSearch::Run(std::size_t limit)
+{
+    return impl_->Run(limit);
+}
+
+std::size_t SortLedSearch::MemoryBytes() const
+{
+    return impl_->MemoryBytes();
+}
+
 SortLedResult SearchLedBySort(const Setup& setup, const std::string& text,
                               const Prospects& prospects, std::size_t limit, std::uint64_t seed)
 {
-    Search search(setup, text, prospects);
-    return search.Run(limit, seed);
+    return SortLedSearch(setup, text, prospects, seed).Run(limit);
 }
 
 }  // namespace racelab::array_lesson

@@ -18,6 +18,7 @@
 // always go on, which this placement of its steps leaves out.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct SortLedResult {
     enum class Ended { Found, Exhausted, Limit };
     Ended ended = Ended::Limit;
     std::vector<Worker> choices;  // with Found: the worker of each step
-    std::uint64_t states = 0;
+    std::uint64_t states = 0;     // since the search began, as if it began afresh
+    std::uint64_t newStates = 0;  // of those, searched by this call
     std::size_t memoryBytes = 0;
 };
 
@@ -41,5 +43,27 @@ bool TakesLocks(const Setup& setup);
 // seed, when not 0, tries another order in some states.
 SortLedResult SearchLedBySort(const Setup& setup, const std::string& text,
                               const Prospects& prospects, std::size_t limit, std::uint64_t seed);
+
+// The same search, which goes on where it stopped at its limit: Run() with
+// a higher limit comes to the end that a new search with that limit comes
+// to, through the same states, and counts them as that search does
+// (`states`) while searching only those it had not yet searched.
+class SortLedSearch {
+public:
+    SortLedSearch(const Setup& setup, const std::string& text, const Prospects& prospects,
+                  std::uint64_t seed);
+    SortLedSearch(const SortLedSearch&) = delete;
+    SortLedSearch& operator=(const SortLedSearch&) = delete;
+    ~SortLedSearch();
+
+    // From the start, or on from where the last call stopped at its limit,
+    // which `limit` is no less than.
+    SortLedResult Run(std::size_t limit);
+    std::size_t MemoryBytes() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace racelab::array_lesson

@@ -104,6 +104,76 @@ public:
     // goal has fewer preemptions than `reached`.
     Ended Fewest(std::size_t limit, std::vector<Worker>& choices, int& reached)
     {
+        const Ended ended = BreadthFirst(limit, choices, reached);
+        Measure(queueBytes_);
+        return ended;
+    }
+
+    // Depth first, over every state once, the worker that ran last first,
+    // but in a share of states (chosen by the seed) the other; of steps that
+    // do not depend on each other, only the sort's before the multiply
+    // worker's.
+    // Depth first for any goal. The states it kept are let go at its end,
+    // and what the workers' positions learnt stays. A restart begins
+    // afresh, but one in the searches' own order (seed 0) goes on from where
+    // the last one in that order stopped at its limit, which it would
+    // search through again: that one is kept while restarts in other orders
+    // run, if it takes no more than `keepBytes`.
+    Ended Any(std::size_t limit, std::uint64_t seed, std::size_t keepBytes,
+              std::vector<Worker>& choices)
+    {
+        const bool resume = seed == 0 && !kept_.stack.empty() && kept_.records.size() <= limit;
+        if (resume) {
+            records_ = std::move(kept_.records);
+            table_ = std::move(kept_.table);
+            stack_ = std::move(kept_.stack);
+        }
+        const Ended ended = DepthFirst(limit, seed, resume, [&](std::uint32_t goal) {
+            choices = Path(goal);
+            return true;
+        });
+        runStates_ = records_.size();
+        if (seed == 0) {
+            kept_ = Walk{};
+            if (ended == Ended::Limit && WalkBytes() <= keepBytes)
+                kept_ = Walk{std::move(records_), std::move(table_), std::move(stack_)};
+        }
+        records_.clear();
+        records_.shrink_to_fit();
+        table_.Clear();
+        stack_.clear();
+        stack_.shrink_to_fit();
+        return ended;
+    }
+
+    // What each worker inserted, at every goal; needs exact positions.
+    Ended AllGoals(std::size_t limit, std::set<std::array<std::string, 2>>& texts)
+    {
+        const Ended ended = DepthFirst(limit, 0, false, [&](std::uint32_t goal) {
+            const Key& key = records_[goal].key;
+            texts.insert({positions_[0]->Inserted(key.at[0]), positions_[1]->Inserted(key.at[1])});
+            return false;
+        });
+        return ended == Ended::Limit ? ended : Ended::Exhausted;
+    }
+
+    std::uint64_t States() const { return states_; }
+    // What the restart kept for the next takes.
+    std::size_t KeptBytes() const
+    {
+        return kept_.records.capacity() * sizeof(Record) + kept_.table.MemoryBytes() +
+            kept_.stack.capacity() * sizeof(kept_.stack.front());
+    }
+    // The states of the last restart, as if it began afresh.
+    std::size_t RunStates() const { return runStates_; }
+    std::size_t MemoryBytes() const { return memory_; }
+
+private:
+    static constexpr std::uint32_t kFull = 0xFFFFFFFF;
+
+    // Fewest() but for measuring what it takes.
+    Ended BreadthFirst(std::size_t limit, std::vector<Worker>& choices, int& reached)
+    {
         Start(limit, false);
         std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, 0}};
         reached = 0;
@@ -143,58 +213,38 @@ public:
                 else
                     queue.emplace_back(at, to.cost);
             }
-            Measure(queue.size() * sizeof(queue.front()));
+            queueBytes_ = std::max(queueBytes_, queue.size() * sizeof(queue.front()));
         }
         return Ended::Exhausted;
     }
 
-    // Depth first, over every state once, the worker that ran last first,
-    // but in a share of states (chosen by the seed) the other; of steps that
-    // do not depend on each other, only the sort's before the multiply
-    // worker's.
-    // Depth first for any goal. The states it kept are let go at its end:
-    // a restart begins afresh, and what the workers' positions learnt stays.
-    Ended Any(std::size_t limit, std::uint64_t seed, std::vector<Worker>& choices)
+    // Depth first until `atGoal` says to stop at a goal; or on from where
+    // the states and the stack in hand stopped at a lower limit.
+    template <class AtGoal>
+    Ended DepthFirst(std::size_t limit, std::uint64_t seed, bool resume, const AtGoal& atGoal)
     {
-        const Ended ended = DepthFirst(limit, seed, [&](std::uint32_t goal) {
-            choices = Path(goal);
-            return true;
-        });
-        records_.clear();
-        records_.shrink_to_fit();
-        table_.Clear();
+        const Ended ended = DepthFirstSteps(limit, seed, resume, atGoal);
+        Measure(0);
         return ended;
     }
 
-    // What each worker inserted, at every goal; needs exact positions.
-    Ended AllGoals(std::size_t limit, std::set<std::array<std::string, 2>>& texts)
-    {
-        const Ended ended = DepthFirst(limit, 0, [&](std::uint32_t goal) {
-            const Key& key = records_[goal].key;
-            texts.insert({positions_[0]->Inserted(key.at[0]), positions_[1]->Inserted(key.at[1])});
-            return false;
-        });
-        return ended == Ended::Limit ? ended : Ended::Exhausted;
-    }
-
-    std::uint64_t States() const { return states_; }
-    std::size_t MemoryBytes() const { return memory_; }
-
-private:
-    static constexpr std::uint32_t kFull = 0xFFFFFFFF;
-
-    // Depth first until `atGoal` says to stop at a goal.
+    // DepthFirst() but for measuring what it takes.
     template <class AtGoal>
-    Ended DepthFirst(std::size_t limit, std::uint64_t seed, const AtGoal& atGoal)
+    Ended DepthFirstSteps(std::size_t limit, std::uint64_t seed, bool resume, const AtGoal& atGoal)
     {
-        Start(limit, true);
-        std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
-        while (!stack.empty()) {
-            auto& [index, tried] = stack.back();
+        if (resume) {
+            limit_ = limit;
+            ordered_ = true;
+        } else {
+            Start(limit, true);
+            stack_.assign(1, {0, 0});
+        }
+        while (!stack_.empty()) {
+            auto& [index, tried] = stack_.back();
             if (tried == 0 && IsGoal(records_[index]) && atGoal(index))
                 return Ended::Found;
             if (tried == 2 || records_[index].hopeless) {
-                stack.pop_back();
+                stack_.pop_back();
                 continue;
             }
             const Record from = records_[index];
@@ -204,11 +254,12 @@ private:
                 continue;
             to.parent = index;
             const auto [at, added] = Add(to);
-            if (at == kFull)
+            if (at == kFull) {
+                --tried;  // to be taken again when the search goes on
                 return Ended::Limit;
+            }
             if (added)
-                stack.emplace_back(at, 0);
-            Measure(stack.capacity() * sizeof(stack.front()));
+                stack_.emplace_back(at, 0);
         }
         return Ended::Exhausted;
     }
@@ -248,14 +299,12 @@ private:
 
     bool Hopeful(const Key& key)
     {
-        held_.clear();
-        positions_[0]->Held(key.at[0], held_);
         Prospects::Standing standing;
         standing.steps = {positions_[0]->Depth(key.at[0]), positions_[1]->Depth(key.at[1])};
         standing.values = arrays_[key.array];
         standing.sortNext = positions_[0]->Next(key.at[0]);
         standing.multiplyNext = positions_[1]->Next(key.at[1]);
-        standing.sortHolds = held_;
+        standing.sortHolds = positions_[0]->Held(key.at[0]);
         return prospects_.Possible(standing);
     }
 
@@ -355,11 +404,19 @@ private:
         return choices;
     }
 
+    std::size_t WalkBytes() const
+    {
+        return records_.capacity() * sizeof(Record) + table_.MemoryBytes() +
+            stack_.capacity() * sizeof(stack_.front());
+    }
+
+    // What the search takes, at the end of a search: nothing it holds
+    // shrinks while it runs, but the queue of the breadth-first search,
+    // whose largest size counts.
     void Measure(std::size_t extra)
     {
-        const std::size_t now = records_.capacity() * sizeof(Record) + table_.MemoryBytes() +
-            arrays_.MemoryBytes() + positions_[0]->MemoryBytes() + positions_[1]->MemoryBytes() +
-            extra;
+        const std::size_t now = WalkBytes() + KeptBytes() + arrays_.MemoryBytes() +
+            positions_[0]->MemoryBytes() + positions_[1]->MemoryBytes() + extra;
         memory_ = std::max(memory_, now);
     }
 
@@ -370,8 +427,17 @@ private:
     bool ordered_ = false;
     std::vector<Record> records_;
     IndexTable table_;
+    std::vector<std::pair<std::uint32_t, int>> stack_;  // depth first: a state, the steps tried
+    // The last restart in the searches' own order, stopped at its limit.
+    struct Walk {
+        std::vector<Record> records;
+        IndexTable table;
+        std::vector<std::pair<std::uint32_t, int>> stack;
+    };
+    Walk kept_;
+    std::size_t runStates_ = 0;
+    std::size_t queueBytes_ = 0;
     Pool<Values, ValuesHash> arrays_;
-    std::vector<std::uint32_t> held_;
     std::uint64_t states_ = 0;
     std::size_t memory_ = 0;
 };
@@ -548,12 +614,17 @@ struct Decision {
 // `totalStates`. Turns keep a part that is hard to decide from holding up
 // one that is easy: most ways that a text's values allow are ruled out in
 // a few thousand states, while ruling out others takes millions; and each
-// search finds at once some schedules that the other misses. With
+// search finds at once some schedules that the other misses. A restart in
+// the searches' own order would search again all that the last one in that
+// order searched, and goes on from where that one stopped instead, while
+// what the stopped ones keep takes no more than kKeptBytes. With
 // `firstOnly`, the first schedule found ends the search.
 std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                              const std::vector<Prospects>& parts, const TextSearchLimits& limits,
                              std::size_t totalStates, bool firstOnly, TextSearchResult& result)
 {
+    // At most this much is kept of stopped restarts for the next ones.
+    constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
     if (parts.empty())
         return {};
     const bool led = !TakesLocks(setup);
@@ -562,6 +633,11 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
         std::unique_ptr<Space> space;
         std::size_t depthFirstStates = 0;
         std::size_t ledStates = 0;
+        // The last restart led by the sort in its own order, stopped at its
+        // limit, and the states it counts: a larger restart in that order
+        // would search them again, and goes on from there instead.
+        std::unique_ptr<SortLedSearch> led;
+        std::size_t ledKept = 0;
     };
     std::vector<Part> searched(parts.size());
     std::vector<Decision> decisions(parts.size());
@@ -571,6 +647,18 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
              (led && searched[i].ledStates < limits.anyStates));
     };
     std::size_t used = 0;
+    // What the stopped restarts kept for the next, but this part's in the
+    // searches' own order, which the one under way in that order replaces.
+    const auto keptBytes = [&](const Part* replaced) {
+        std::size_t bytes = 0;
+        for (const Part& part : searched) {
+            if (&part == replaced)
+                continue;
+            bytes += part.space ? part.space->KeptBytes() : 0;
+            bytes += part.led ? part.led->MemoryBytes() : 0;
+        }
+        return bytes;
+    };
     const auto memory = [&] {
         std::size_t bytes = 0;
         for (const Part& part : searched)
@@ -595,26 +683,46 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                 if (!part.space)
                     part.space = std::make_unique<Space>(setup, text, parts[i]);
                 const std::uint64_t before = part.space->States();
-                decision.ended =
-                    part.space->Any(std::min({budget, limits.anyStates - part.depthFirstStates,
-                                              totalStates - used}),
-                                    seed, decision.choices);
-                const auto states = static_cast<std::size_t>(part.space->States() - before);
+                const std::size_t others = keptBytes(seed == 0 ? &part : nullptr);
+                decision.ended = part.space->Any(
+                    std::min(
+                        {budget, limits.anyStates - part.depthFirstStates, totalStates - used}),
+                    seed, kKeptBytes - std::min(kKeptBytes, others), decision.choices);
+                // Counted as a restart from the beginning, as each restart
+                // has its own budget; what it searched anew, once.
+                const std::size_t states = part.space->RunStates();
                 part.depthFirstStates += states;
                 used += states;
-                result.states += states;
+                result.states += static_cast<std::size_t>(part.space->States() - before);
                 memory();
             }
             if (decision.ended == Space::Ended::Limit && led && part.ledStates < limits.anyStates &&
                 used < totalStates) {
-                const SortLedResult sortLed = SearchLedBySort(
-                    setup, text, parts[i],
-                    std::min({budget, limits.anyStates - part.ledStates, totalStates - used}),
-                    seed);
+                const std::size_t ledLimit =
+                    std::min({budget, limits.anyStates - part.ledStates, totalStates - used});
+                const bool resumed = seed == 0 && part.led && part.ledKept <= ledLimit;
+                std::unique_ptr<SortLedSearch> fresh;
+                if (!resumed)
+                    fresh = std::make_unique<SortLedSearch>(setup, text, parts[i], seed);
+                SortLedSearch& search = resumed ? *part.led : *fresh;
+                const SortLedResult sortLed = search.Run(ledLimit);
+                // Counted as a restart from the beginning, as each restart
+                // has its own budget; what it searched anew, once.
                 part.ledStates += sortLed.states;
                 used += sortLed.states;
-                result.states += sortLed.states;
-                result.memoryBytes = std::max(result.memoryBytes, sortLed.memoryBytes);
+                result.states += sortLed.newStates;
+                if (seed == 0) {
+                    if (fresh)
+                        part.led = std::move(fresh);
+                    part.ledKept = sortLed.states;
+                }
+                // The restart just run is kept by now, or still in `fresh`.
+                result.memoryBytes = std::max(
+                    result.memoryBytes, keptBytes(nullptr) + (fresh ? sortLed.memoryBytes : 0));
+                if (seed == 0 &&
+                    (sortLed.ended != SortLedResult::Ended::Limit ||
+                     keptBytes(nullptr) > kKeptBytes))
+                    part.led.reset();
                 if (sortLed.ended == SortLedResult::Ended::Found) {
                     decision.ended = Space::Ended::Found;
                     decision.choices = sortLed.choices;
@@ -626,6 +734,8 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                 return decisions;
             if (decision.ended != Space::Ended::Limit)
                 part.space.reset();
+            if (!undecided(i) || part.ledStates >= limits.anyStates)
+                part.led.reset();
             anyOpen = anyOpen || undecided(i);
         }
         if (!anyOpen)
