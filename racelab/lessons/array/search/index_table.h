@@ -107,7 +107,9 @@ public:
             table_.Insert(candidate, hash, [&](std::uint32_t i) { return At(i).value == value; });
         if (added) {
             if (size_ % kBlock == 0)
-                blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlock));
+                // Left uninitialised, as each entry is written before it is
+                // read (the page's library lacks make_unique_for_overwrite).
+                blocks_.push_back(std::unique_ptr<Entry[]>(new Entry[kBlock]));
             blocks_.back()[size_ % kBlock] = {value, hash};
             ++size_;
         }
