@@ -12,6 +12,8 @@
 // emscripten's Asyncify pass fails.
 
 #include "execution/fiber.h"
+// Not copied here: a switch keeps the stack in a buffer of Asyncify's.
+#include "execution/fiber_uncopied.inc"
 
 #include <cstdlib>
 #include <emscripten/fiber.h>
@@ -79,22 +81,6 @@ void Fiber::Suspend()
 {
     Impl& impl = *impl_;
     emscripten_fiber_swap(&impl.context, &impl.caller);
-}
-
-// Not copied here: a switch keeps the stack in a buffer of Asyncify's.
-bool Fiber::CanCopy()
-{
-    return false;
-}
-
-void Fiber::Save(Image&) const
-{
-    std::abort();
-}
-
-void Fiber::Restore(const Image&)
-{
-    std::abort();
 }
 
 }  // namespace racelab

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -52,6 +51,9 @@
 #endif
 #if defined(RACELAB_ASAN_FIBERS) || defined(RACELAB_TSAN_FIBERS)
 #define RACELAB_UCONTEXT_SWITCHES 1
+// The sanitizer keeps per-stack state of its own, which copied bytes
+// would not match.
+#include "execution/fiber_uncopied.inc"
 #endif
 
 namespace racelab {
@@ -185,23 +187,6 @@ void Fiber::Suspend()
 #ifdef RACELAB_ASAN_FIBERS
     __sanitizer_finish_switch_fiber(fakeStack, &impl.callerStackBottom, &impl.callerStackSize);
 #endif
-}
-
-bool Fiber::CanCopy()
-{
-    return false;
-}
-
-void Fiber::Save(Image&) const
-{
-    std::fputs("racelab: a fiber copied where fibers cannot be copied\n", stderr);
-    std::abort();
-}
-
-void Fiber::Restore(const Image&)
-{
-    std::fputs("racelab: a fiber copied where fibers cannot be copied\n", stderr);
-    std::abort();
 }
 
 #else

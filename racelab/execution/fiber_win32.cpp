@@ -2,6 +2,8 @@
 // before it can switch to one; it is made one on its first Resume().
 
 #include "execution/fiber.h"
+// Not copied here: where a fiber stopped is the system's to keep.
+#include "execution/fiber_uncopied.inc"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -72,22 +74,6 @@ void Fiber::Resume()
 void Fiber::Suspend()
 {
     SwitchToFiber(impl_->caller);
-}
-
-// Not copied here: where a fiber stopped is the system's to keep.
-bool Fiber::CanCopy()
-{
-    return false;
-}
-
-void Fiber::Save(Image&) const
-{
-    std::abort();
-}
-
-void Fiber::Restore(const Image&)
-{
-    std::abort();
 }
 
 }  // namespace racelab
