@@ -138,8 +138,6 @@ Passes PassesOf(CountingPath path)
         return {scan::WordsSse2, scan::LinesSse2};
     case CountingPath::Avx2:
         return {scan::WordsAvx2, scan::LinesAvx2};
-#endif
-#ifdef COUNTING_AVX512_PATH
     case CountingPath::Avx512:
         return {scan::WordsAvx512, scan::LinesAvx512};
 #endif
@@ -194,8 +192,6 @@ CountingPath FastestPath(const X86Features& features)
         fastest = CountingPath::Sse2;
     if (features.avx2)
         fastest = CountingPath::Avx2;
-#endif
-#ifdef COUNTING_AVX512_PATH
     if (features.avx512)
         fastest = CountingPath::Avx512;
 #endif

@@ -39,8 +39,6 @@ WordScan WordsSse2(const unsigned char* bytes, std::size_t size, bool inWord);
 LineScan LinesSse2(const unsigned char* bytes, std::size_t size);
 WordScan WordsAvx2(const unsigned char* bytes, std::size_t size, bool inWord);
 LineScan LinesAvx2(const unsigned char* bytes, std::size_t size);
-#endif
-#ifdef COUNTING_AVX512_PATH
 WordScan WordsAvx512(const unsigned char* bytes, std::size_t size, bool inWord);
 LineScan LinesAvx512(const unsigned char* bytes, std::size_t size);
 #endif

@@ -155,14 +155,11 @@ TEST(CountingPathTest, TakesTheFastestPathTheProcessorRuns)
 #ifdef COUNTING_X86_PATHS
     constexpr CountingPath kSse2 = CountingPath::Sse2;
     constexpr CountingPath kAvx2 = CountingPath::Avx2;
+    constexpr CountingPath kAvx512 = CountingPath::Avx512;
 #else
     constexpr CountingPath kSse2 = CountingPath::Plain;
     constexpr CountingPath kAvx2 = CountingPath::Plain;
-#endif
-#ifdef COUNTING_AVX512_PATH
-    constexpr CountingPath kAvx512 = CountingPath::Avx512;
-#else
-    constexpr CountingPath kAvx512 = kAvx2;
+    constexpr CountingPath kAvx512 = CountingPath::Plain;
 #endif
     const struct {
         const char* name;
