@@ -8,9 +8,11 @@
 namespace {
 
 // The plain path takes a block a stretch at a time, as the vector paths do
-// (scan_body.h): a stretch without carriage returns and bytes 26 is counted
-// by loops of a shape that compilers turn into vector code for whatever
-// processor they compile for; any other, one byte at a time.
+// (scan_body.h): a stretch without bytes 26, whose carriage returns are each
+// followed by whitespace, is counted by loops of a shape that compilers turn
+// into vector code for whatever processor they compile for, with carriage
+// returns as whitespace, which there parts nothing that would not be parted
+// anyway; any other, one byte at a time.
 constexpr std::size_t kPlainStretch = 256;
 
 // Whether a stretch holds a byte 26, or with `crs` a carriage return.
@@ -21,6 +23,16 @@ bool Holds(const unsigned char* stretch, bool crs)
     for (std::size_t i = 0; i < kPlainStretch; ++i)
         found |= static_cast<unsigned char>((stretch[i] == cr) | (stretch[i] == 26));
     return found != 0;
+}
+
+// Whether the carriage returns of a stretch that holds some may count as
+// whitespace: none is followed by a word's byte or by the stretch's end.
+bool CrsAreBlanks(const unsigned char* stretch)
+{
+    unsigned char joins = 0;
+    for (std::size_t i = 1; i < kPlainStretch; ++i)
+        joins |= static_cast<unsigned char>((stretch[i - 1] == '\r') & !IsWordSpace(stretch[i]));
+    return joins == 0 && stretch[kPlainStretch - 1] != '\r';
 }
 
 // Word starts at positions 1 to the end of a stretch: each is whitespace
@@ -92,7 +104,7 @@ WordScan WordsPlain(const unsigned char* bytes, std::size_t size, bool inWord)
     std::size_t at = 0;
     for (; size - at >= kPlainStretch; at += kPlainStretch) {
         const unsigned char* stretch = bytes + at;
-        if (Holds(stretch, true)) {
+        if (Holds(stretch, false) || (Holds(stretch, true) && !CrsAreBlanks(stretch))) {
             if (!WordsOneByOne(bytes, at, at + kPlainStretch, scan))
                 return scan;
             continue;

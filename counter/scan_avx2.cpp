@@ -25,10 +25,12 @@ struct Avx2 {
     }
     // As in the SSE2 pass, and not by a table lookup (vpshufb), which
     // qemu, where the 32-bit build's tests run, emulates many times slower.
+    template <char kBelow>
     static __m256i Space(__m256i bytes)
     {
         const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(119));
-        return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-124), moved), Equal(bytes, ' '));
+        return _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(kBelow), moved),
+                               Equal(bytes, ' '));
     }
     template <class Test>
     static Mask Gather(const unsigned char* chunk, Test test)
@@ -44,7 +46,11 @@ struct Avx2 {
 
     static Mask Spaces(const unsigned char* chunk)
     {
-        return Gather(chunk, Space);
+        return Gather(chunk, Space<-124>);
+    }
+    static Mask Blanks(const unsigned char* chunk)
+    {
+        return Gather(chunk, Space<-123>);
     }
     static Mask Crs(const unsigned char* chunk)
     {

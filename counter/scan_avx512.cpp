@@ -46,6 +46,10 @@ struct Avx512 {
     {
         return InSet(chunk, Table(' ', '\t', '\n', '\v', '\f', 0));
     }
+    static Mask Blanks(const unsigned char* chunk)
+    {
+        return InSet(chunk, Table(' ', '\t', '\n', '\v', '\f', '\r'));
+    }
     static Mask Crs(const unsigned char* chunk) { return Equal(chunk, '\r'); }
     static Mask Ends(const unsigned char* chunk) { return Equal(chunk, 26); }
     static Mask LineFeeds(const unsigned char* chunk) { return Equal(chunk, '\n'); }

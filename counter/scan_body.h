@@ -6,6 +6,8 @@
 //       of 8 * sizeof(Mask) bytes, the lowest bit for the first byte
 //   static Mask Spaces(const unsigned char* chunk);     tab, line feed,
 //       vertical tab, form feed and space (not the carriage return)
+//   static Mask Blanks(...);                            the same and the
+//       carriage return
 //   static Mask Crs(...), Ends(...), LineFeeds(...);    bytes 13, 26 and 10
 //   using Least = a vector; static Least Most();         every byte 255
 //   static void Lower(const unsigned char* chunk, unsigned char from, Least&);
@@ -17,8 +19,10 @@
 // stretch holds no carriage return and no byte 26, counts it as plain text
 // and watches for both as it goes, in vectors, with a look at the end of the
 // stretch; when the bet is lost, the careful way counts the stretch again
-// with both rules, a chunk at a time, in bit masks. After a stretch with
-// carriage returns (CR LF text) the next is counted the careful way at once.
+// with both rules, a chunk at a time, in bit masks. CR LF text has a quick
+// way of its own, which bets that each carriage return is followed by
+// whitespace; after a stretch with carriage returns the next is counted that
+// way at once.
 //
 // Each pass's file includes this with an Ops of its own in an unnamed
 // namespace, compiled for its instruction set. Everything here is a template
@@ -139,6 +143,43 @@ bool QuickWords(const unsigned char* stretch, scan::WordScan& scan)
     return true;
 }
 
+// The quick way through a stretch of CR LF text. Passing over a carriage
+// return that whitespace follows parts the bytes on either side no more than
+// counting it as whitespace does; that is the bet, with no byte 26. A
+// carriage return at the stretch's end is followed by what the next stretch
+// holds, and loses the bet too. The byte before the stretch is taken from
+// scan.inWord, which is the last byte that is no carriage return, as the
+// rules have it. Gives false, with scan unchanged, when the bet is lost, and
+// otherwise tells in sawCr whether the stretch held a carriage return.
+template <class Ops>
+bool QuickCrLfWords(const unsigned char* stretch, scan::WordScan& scan, bool& sawCr)
+{
+    using Mask = typename Ops::Mask;
+    typename Ops::Least least = Ops::Most();
+    std::uint64_t starts = 0;
+    Mask blankBefore = scan.inWord ? 0 : 1;
+    Mask crBefore = 0;
+    Mask crs = 0;
+    Mask joined = 0;  // word bytes right after a carriage return
+    for (std::size_t c = 0; c < kStretch; c += kChunk<Ops>) {
+        const Mask blanks = Ops::Blanks(stretch + c);
+        const Mask chunkCrs = Ops::Crs(stretch + c);
+        Ops::Lower(stretch + c, 26, least);
+        const Mask words = static_cast<Mask>(~blanks);
+        starts += Popcount<Ops>(words & ((blanks << 1) | blankBefore));
+        joined |= words & ((chunkCrs << 1) | crBefore);
+        crs |= chunkCrs;
+        blankBefore = blanks >> (kChunk<Ops> - 1);
+        crBefore = chunkCrs >> (kChunk<Ops> - 1);
+    }
+    if (joined != 0 || crBefore != 0 || Ops::AnyAtMost(least, 0))
+        return false;
+    scan.starts += starts;
+    scan.inWord = blankBefore == 0;
+    sawCr = crs != 0;
+    return true;
+}
+
 template <class Ops>
 scan::WordScan Words(const unsigned char* bytes, std::size_t size, bool inWord)
 {
@@ -150,6 +191,8 @@ scan::WordScan Words(const unsigned char* bytes, std::size_t size, bool inWord)
     bool crsLately = false;
     for (; size - at >= kStretch; at += kStretch) {
         if (!crsLately && QuickWords<Ops>(bytes + at, scan))
+            continue;
+        if (QuickCrLfWords<Ops>(bytes + at, scan, crsLately))
             continue;
         bool sawCr = false;
         for (std::size_t c = 0; c < kStretch; c += kChunkSize) {

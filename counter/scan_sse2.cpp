@@ -24,11 +24,13 @@ struct Sse2 {
         return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
     }
     // Tab, line feed, vertical tab and form feed are 9 to 12: moved up by
-    // 119, to 128 to 131, they are the only bytes below -124 as signed ones.
+    // 119, to 128 to 131, they are the only bytes below -124 as signed ones;
+    // with the carriage return, 13, the only ones below -123.
+    template <char kBelow>
     static __m128i Space(__m128i bytes)
     {
         const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(119));
-        return _mm_or_si128(_mm_cmplt_epi8(moved, _mm_set1_epi8(-124)), Equal(bytes, ' '));
+        return _mm_or_si128(_mm_cmplt_epi8(moved, _mm_set1_epi8(kBelow)), Equal(bytes, ' '));
     }
     template <class Test>
     static Mask Gather(const unsigned char* chunk, Test test)
@@ -43,7 +45,11 @@ struct Sse2 {
 
     static Mask Spaces(const unsigned char* chunk)
     {
-        return Gather(chunk, Space);
+        return Gather(chunk, Space<-124>);
+    }
+    static Mask Blanks(const unsigned char* chunk)
+    {
+        return Gather(chunk, Space<-123>);
     }
     static Mask Crs(const unsigned char* chunk)
     {

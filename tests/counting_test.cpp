@@ -82,7 +82,9 @@ TEST(CountingTest, CountsWordsAndLinesWhereverTheTextIsSplit)
 
 // What the text-mode rules do, put at every position of a text a few
 // stretches long (and so at every position of a vector and of a chunk, in
-// every path), for blocks that end inside a vector and on its edges.
+// every path), for blocks that end inside a vector and on its edges; in text
+// with line feeds alone and in CR LF text, which the paths count each in a
+// way of its own.
 TEST(CountingTest, DropsCarriageReturnsAndEndsAtByte26AtEveryPosition)
 {
     const struct {
@@ -98,19 +100,27 @@ TEST(CountingTest, DropsCarriageReturnsAndEndsAtByte26AtEveryPosition)
         {"a line feed, then byte 26", "\n\x1a"s},
         {"control bytes from 14 to 25, which are word bytes", "\x0e\x19"s},
     };
-    std::string text;
-    while (text.size() < 600)
-        text += "alpha be\tta\ngamma  \v\fde\xa0lta \xff\0x\n\nepsilon\n"s;
+    std::string lineFeeds;
+    std::string crLfs;
+    while (lineFeeds.size() < 600) {
+        lineFeeds += "alpha be\tta\ngamma  \v\fde\xa0lta \xff\0x\n\nepsilon\n"s;
+        crLfs += "alpha be\tta\r\ngamma  \v\fde\xa0lta \xff\0x\r\n\r\nepsilon\r\n"s;
+    }
     for (const CountingPath path : AvailablePaths()) {
         SCOPED_TRACE(PathName(path));
-        for (const auto& insertion : insertions) {
-            SCOPED_TRACE(insertion.name);
-            for (std::size_t at = 0; at <= text.size(); ++at) {
-                const std::string bytes = text.substr(0, at) + insertion.bytes + text.substr(at);
-                const TextCounts expected = ReferenceCount(bytes);
-                for (const std::size_t pieceSize : {7, 64, 100, 4096}) {
-                    ASSERT_EQ(CountInPieces(bytes, pieceSize, path), expected)
-                        << "at " << at << ", pieces of " << pieceSize;
+        for (const std::string* base : {&lineFeeds, &crLfs}) {
+            SCOPED_TRACE(base == &crLfs ? "CR LF text" : "text with line feeds");
+            const std::string& text = *base;
+            for (const auto& insertion : insertions) {
+                SCOPED_TRACE(insertion.name);
+                for (std::size_t at = 0; at <= text.size(); ++at) {
+                    const std::string bytes =
+                        text.substr(0, at) + insertion.bytes + text.substr(at);
+                    const TextCounts expected = ReferenceCount(bytes);
+                    for (const std::size_t pieceSize : {7, 64, 100, 4096}) {
+                        ASSERT_EQ(CountInPieces(bytes, pieceSize, path), expected)
+                            << "at " << at << ", pieces of " << pieceSize;
+                    }
                 }
             }
         }
