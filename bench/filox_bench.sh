@@ -6,7 +6,8 @@
 #
 #   -n RUNS  runs of each command (11 by default)
 #   -s       also time filox's count at other read sizes (filox_variants)
-#   -p       also time each counting path this processor has (filox_variants)
+#   -p       also time each counting path this processor has (filox_variants),
+#            and each path's passes with no read (count_passes)
 #
 # Makes, in a scratch directory: a 512 MiB text of repeated licence texts, a
 # CR LF copy of it, and a 256 MiB file holding one word. Warms the page cache,
@@ -20,7 +21,8 @@
 # read_blocks is the measure of one read for a filox that does not run
 # natively: a 32-bit build runs under qemu-i386, dd does not. The bench
 # programs are not built by default:
-#   cmake --build build --target read_blocks filox_variants   (likewise build-i686)
+#   cmake --build build --target read_blocks filox_variants count_passes
+# (likewise build-i686).
 #
 # Expects GNU coreutils, awk and GNU time (/usr/bin/time). Timings depend on
 # what else the machine does: the load average is printed before and after.
@@ -42,11 +44,13 @@ filox=${1:-build/counter/filox}
 bench_dir=$(dirname "$filox")/../bench
 read_blocks=$bench_dir/read_blocks
 variants=$bench_dir/filox_variants
+passes=$bench_dir/count_passes
 [ -x "$filox" ] || { echo "no filox at $filox; build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
-for program in "$read_blocks" $([ "$sizes$paths" != nono ] && echo "$variants"); do
+for program in "$read_blocks" $([ "$sizes$paths" != nono ] && echo "$variants") \
+    $([ "$paths" = yes ] && echo "$passes"); do
     [ -x "$program" ] || {
-        echo "no $program: cmake --build $(dirname "$filox")/.. --target read_blocks filox_variants" >&2
+        echo "no $program: cmake --build $(dirname "$filox")/.. --target read_blocks filox_variants count_passes" >&2
         exit 2
     }
 done
@@ -173,5 +177,7 @@ if [ "$paths" = yes ]; then
         fi
     done
     compare "text, filox's count on each counting path" "${arguments[@]::${#arguments[@]}-1}"
+    echo "== each counting path's passes, with no read"
+    "$passes" "$text" "$crlf"
 fi
 echo "load average after:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
