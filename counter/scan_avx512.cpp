@@ -1,7 +1,7 @@
 // The AVX-512 pass (with its byte instructions, BW): 64 bytes a vector,
 // compared straight into bit masks. In a 32-bit program too, where each
-// 64-bit mask takes two registers but the pass still counts words in about
-// two thirds of the AVX2 pass's time.
+// 64-bit mask takes two registers and the pass still counts faster than the
+// AVX2 one.
 
 #include <immintrin.h>
 
