@@ -15,24 +15,25 @@ namespace {
 // anyway; any other, one byte at a time.
 constexpr std::size_t kPlainStretch = 256;
 
-// Whether a stretch holds a byte 26, or with `crs` a carriage return.
-bool Holds(const unsigned char* stretch, bool crs)
+// Whether a stretch holds a byte 26.
+bool HoldsEnd(const unsigned char* stretch)
 {
-    const unsigned char cr = crs ? '\r' : 26;
     unsigned char found = 0;
     for (std::size_t i = 0; i < kPlainStretch; ++i)
-        found |= static_cast<unsigned char>((stretch[i] == cr) | (stretch[i] == 26));
+        found |= static_cast<unsigned char>(stretch[i] == 26);
     return found != 0;
 }
 
-// Whether the carriage returns of a stretch that holds some may count as
-// whitespace: none is followed by a word's byte or by the stretch's end.
-bool CrsAreBlanks(const unsigned char* stretch)
+// Whether a stretch may be counted with its carriage returns as whitespace:
+// it holds no byte 26, and none of its carriage returns is followed by a
+// word's byte or by the stretch's end. Text without carriage returns may.
+bool CountsAsPlainText(const unsigned char* stretch)
 {
-    unsigned char joins = 0;
+    auto lost = static_cast<unsigned char>(stretch[0] == 26);
     for (std::size_t i = 1; i < kPlainStretch; ++i)
-        joins |= static_cast<unsigned char>((stretch[i - 1] == '\r') & !IsWordSpace(stretch[i]));
-    return joins == 0 && stretch[kPlainStretch - 1] != '\r';
+        lost |= static_cast<unsigned char>((stretch[i] == 26) |
+                                           ((stretch[i - 1] == '\r') & !IsWordSpace(stretch[i])));
+    return lost == 0 && stretch[kPlainStretch - 1] != '\r';
 }
 
 // Word starts at positions 1 to the end of a stretch: each is whitespace
@@ -104,7 +105,7 @@ WordScan WordsPlain(const unsigned char* bytes, std::size_t size, bool inWord)
     std::size_t at = 0;
     for (; size - at >= kPlainStretch; at += kPlainStretch) {
         const unsigned char* stretch = bytes + at;
-        if (Holds(stretch, false) || (Holds(stretch, true) && !CrsAreBlanks(stretch))) {
+        if (!CountsAsPlainText(stretch)) {
             if (!WordsOneByOne(bytes, at, at + kPlainStretch, scan))
                 return scan;
             continue;
@@ -122,7 +123,7 @@ LineScan LinesPlain(const unsigned char* bytes, std::size_t size)
     scan.kept = size;
     std::size_t at = 0;
     for (; size - at >= kPlainStretch; at += kPlainStretch) {
-        if (Holds(bytes + at, false)) {
+        if (HoldsEnd(bytes + at)) {
             if (!LinesOneByOne(bytes, at, at + kPlainStretch, scan))
                 return scan;
             continue;
