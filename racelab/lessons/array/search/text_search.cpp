@@ -636,8 +636,8 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
         // The last restart led by the sort in its own order, stopped at its
         // limit, and the states it counts: a larger restart in that order
         // would search them again, and goes on from there instead.
-        std::unique_ptr<SortLedSearch> led;
-        std::size_t ledKept = 0;
+        std::unique_ptr<SortLedSearch> ledRestart;
+        std::size_t ledRestartStates = 0;
     };
     std::vector<Part> searched(parts.size());
     std::vector<Decision> decisions(parts.size());
@@ -655,7 +655,7 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
             if (&part == replaced)
                 continue;
             bytes += part.space ? part.space->KeptBytes() : 0;
-            bytes += part.led ? part.led->MemoryBytes() : 0;
+            bytes += part.ledRestart ? part.ledRestart->MemoryBytes() : 0;
         }
         return bytes;
     };
@@ -700,11 +700,12 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                 used < totalStates) {
                 const std::size_t ledLimit =
                     std::min({budget, limits.anyStates - part.ledStates, totalStates - used});
-                const bool resumed = seed == 0 && part.led && part.ledKept <= ledLimit;
+                const bool resumed =
+                    seed == 0 && part.ledRestart && part.ledRestartStates <= ledLimit;
                 std::unique_ptr<SortLedSearch> fresh;
                 if (!resumed)
                     fresh = std::make_unique<SortLedSearch>(setup, text, parts[i], seed);
-                SortLedSearch& search = resumed ? *part.led : *fresh;
+                SortLedSearch& search = resumed ? *part.ledRestart : *fresh;
                 const SortLedResult sortLed = search.Run(ledLimit);
                 // Counted as a restart from the beginning, as each restart
                 // has its own budget; what it searched anew, once.
@@ -713,8 +714,8 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                 result.states += sortLed.newStates;
                 if (seed == 0) {
                     if (fresh)
-                        part.led = std::move(fresh);
-                    part.ledKept = sortLed.states;
+                        part.ledRestart = std::move(fresh);
+                    part.ledRestartStates = sortLed.states;
                 }
                 // The restart just run is kept by now, or still in `fresh`.
                 result.memoryBytes = std::max(
@@ -722,7 +723,7 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
                 if (seed == 0 &&
                     (sortLed.ended != SortLedResult::Ended::Limit ||
                      keptBytes(nullptr) > kKeptBytes))
-                    part.led.reset();
+                    part.ledRestart.reset();
                 if (sortLed.ended == SortLedResult::Ended::Found) {
                     decision.ended = Space::Ended::Found;
                     decision.choices = sortLed.choices;
@@ -735,7 +736,7 @@ std::vector<Decision> Decide(const Setup& setup, const std::string& text,
             if (decision.ended != Space::Ended::Limit)
                 part.space.reset();
             if (!undecided(i) || part.ledStates >= limits.anyStates)
-                part.led.reset();
+                part.ledRestart.reset();
             anyOpen = anyOpen || undecided(i);
         }
         if (!anyOpen)
